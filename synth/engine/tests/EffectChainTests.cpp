@@ -1,0 +1,307 @@
+// Switching effects on and off through the chain, and the ramp they share.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "EffectTestSupport.h"
+
+namespace {
+
+using fxtest::ChainDriver;
+
+TEST(EffectRampTest, LengthInControlTicksFollowsTheSampleRate) {
+    struct Case {
+        float fs;
+        int ticks;
+    };
+    const Case cases[] = {{44100.0f, 20}, {48000.0f, 22}, {96000.0f, 44}, {1000.0f, 1}, {1100.0f, 1}};
+    for (const Case& c : cases) {
+        EffectRamp ramp;
+        ramp.setLength(c.fs, 0.02f);
+        EXPECT_EQ(ramp.rampTicks, c.ticks) << c.fs;
+        EXPECT_FLOAT_EQ(ramp.rampRate, 1.0f / float(c.ticks * 44)) << c.fs;
+    }
+}
+
+TEST(EffectRampTest, RampRunsNTicksAndLandsExactlyOnTarget) {
+    EffectRamp ramp(2);
+    ramp.setLength(44100.0f, 0.02f);
+    ramp.target[0] = 1.0f;
+    ramp.target[7] = -0.3f;
+    ramp.arm();
+    EXPECT_FALSE(ramp.tick());
+    EXPECT_EQ(ramp.rampState, EffectRamp::Started);
+    for (int tick = 1; tick < 20; ++tick) {
+        for (int s = 0; s < 44; ++s)
+            ramp.advance();
+        EXPECT_FALSE(ramp.tick()) << tick;
+        EXPECT_EQ(ramp.rampState, EffectRamp::Running);
+    }
+    for (int s = 0; s < 44; ++s)
+        ramp.advance();
+    EXPECT_NEAR(ramp.current[0], 1.0f, 1e-5f);
+    EXPECT_TRUE(ramp.tick());
+    EXPECT_EQ(ramp.rampState, EffectRamp::Ended);
+    EXPECT_EQ(ramp.current[0], 1.0f);
+    EXPECT_EQ(ramp.current[7], -0.3f);
+    EXPECT_EQ(ramp.increment[0], 0.0f);
+    EXPECT_FALSE(ramp.tick());
+    EXPECT_EQ(ramp.rampState, EffectRamp::Idle);
+}
+
+TEST(EffectRampTest, TinyMovesJumpAndSettleAtOnce) {
+    EffectRamp ramp;
+    ramp.setLength(44100.0f, 0.02f);
+    ramp.current[1] = 0.5f;
+    ramp.target[1] = 0.5f + 1e-6f;  // increment^2 far below 1e-15
+    ramp.arm();
+    EXPECT_TRUE(ramp.tick());
+    EXPECT_EQ(ramp.current[1], ramp.target[1]);
+    EXPECT_EQ(ramp.increment[1], 0.0f);
+}
+
+// One effect as the chain switches it: its parameters, its ramp and the lane
+// that carries the unprocessed signal.
+struct EffectCase {
+    std::string name;
+    uint32_t bit;
+    int onOff;
+    // A parameter with a setting that audibly changes the signal.
+    int param;
+    float paramValue;
+    std::function<EffectRamp&(OrvEffectChain&)> ramp;
+    int bypassLane;
+};
+
+std::vector<EffectCase> effectCases() {
+    return {
+        {"ShelfEQ", OrvEffectBit::shelfEQ, 50, 52, 0.9f, [](OrvEffectChain& c) -> EffectRamp& { return c.shelfEQ.shelfRamp; }, 6},
+        {"PeakEQ", OrvEffectBit::peakEQ, 56, 58, 0.9f, [](OrvEffectChain& c) -> EffectRamp& { return c.peakEQ.peakRamp; }, 5},
+        {"TalkWah", OrvEffectBit::talkWah, 64, 65, 0.3f, [](OrvEffectChain& c) -> EffectRamp& { return c.talkWah.wahRamp; }, 7},
+        {"Tremolo", OrvEffectBit::tremolo, 88, 90, 1.0f, [](OrvEffectChain& c) -> EffectRamp& { return c.tremolo.tremoloRamp; }, 0},
+    };
+}
+
+struct SwitchParam {
+    EffectCase effect;
+    float fs;
+    int ticks;
+};
+
+class EffectSwitchTest : public ::testing::TestWithParam<SwitchParam> {
+protected:
+    // Default-ish settings so each effect changes the signal: parameter
+    // values 0.5 everywhere, then the case's own setting.
+    void configure(ChainDriver& d) {
+        const EffectCase& e = GetParam().effect;
+        for (int i = e.onOff + 1; i <= e.onOff + 7 && i < 96; ++i)
+            d.chain.setParameter(i, 0.5f);
+        d.set(e.param, e.paramValue);
+    }
+
+    static float signal(long n) { return 0.5f * std::sin(0.05f * float(n)) + 0.25f * std::sin(0.31f * float(n)); }
+};
+
+TEST_P(EffectSwitchTest, SwitchOnStartsFromTheInputAndReachesTheEffectAfterNTicks) {
+    const SwitchParam& p = GetParam();
+    ChainDriver d(p.fs);
+    configure(d);
+    d.run(10 * 44 + 7);  // switch in the middle of a control interval
+
+    d.set(p.effect.onOff, 1.0f);
+    ASSERT_TRUE(d.chain.effectFlags & p.effect.bit);
+    const float x = signal(0);
+    const OrvFrame4 first = d.step(x, -x);
+    EXPECT_EQ(first.left(), x);
+    EXPECT_EQ(first.right(), -x);
+
+    EffectRamp& ramp = p.effect.ramp(d.chain);
+    long n = 1;
+    while (d.countdown != 0)
+        d.step(signal(n), signal(n)), ++n;
+    d.runToNextTick(signal(n), signal(n));  // the tick that starts the ramp
+    ASSERT_EQ(ramp.rampState, EffectRamp::Started);
+    for (int tick = 0; tick < p.ticks; ++tick) {
+        EXPECT_GT(ramp.current[p.effect.bypassLane], 0.0f) << "tick " << tick;
+        d.runToNextTick(signal(n), signal(n));
+    }
+    EXPECT_EQ(ramp.rampState, EffectRamp::Ended);
+    EXPECT_EQ(ramp.current[p.effect.bypassLane], 0.0f);
+}
+
+TEST_P(EffectSwitchTest, AfterSwitchOffAndNTicksTheOutputIsTheInputBitForBit) {
+    const SwitchParam& p = GetParam();
+    ChainDriver d(p.fs);
+    configure(d);
+    d.set(p.effect.onOff, 1.0f);
+    long n = 0;
+    for (; n < 44 * 40; ++n)
+        d.step(signal(n), signal(n + 5));
+
+    d.set(p.effect.onOff, 0.0f);
+    while (d.countdown != 0)
+        d.step(signal(n), signal(n + 5)), ++n;
+    d.runToNextTick(signal(n), signal(n + 5));  // the tick that starts the fade
+    n += 44;
+    for (int tick = 0; tick < p.ticks; ++tick) {
+        EXPECT_TRUE(d.chain.effectFlags & p.effect.bit) << "still fading at tick " << tick;
+        d.runToNextTick(signal(n), signal(n + 5));
+        n += 44;
+    }
+    EXPECT_FALSE(d.chain.effectFlags & p.effect.bit);
+    for (int i = 0; i < 200; ++i, ++n) {
+        const OrvFrame4 out = d.step(signal(n), signal(n + 5));
+        ASSERT_EQ(out.left(), signal(n));
+        ASSERT_EQ(out.right(), signal(n + 5));
+    }
+}
+
+TEST_P(EffectSwitchTest, SettingTheSameValueStartsNoRamp) {
+    const SwitchParam& p = GetParam();
+    ChainDriver d(p.fs);
+    configure(d);
+    d.set(p.effect.onOff, 1.0f);
+    d.run(44 * 30);
+    EffectRamp& ramp = p.effect.ramp(d.chain);
+    ASSERT_EQ(ramp.rampState, EffectRamp::Idle);
+
+    d.set(p.effect.param, p.effect.paramValue);
+    d.runToNextTick();
+    for (int lane = 0; lane < EffectRamp::kMaxLanes; ++lane)
+        EXPECT_EQ(ramp.increment[lane], 0.0f) << lane;
+    EXPECT_EQ(ramp.ramping, 0);
+    EXPECT_TRUE(d.chain.effectFlags & p.effect.bit);
+}
+
+TEST_P(EffectSwitchTest, SwitchingBackOnWhileFadingOutTurnsTheRampAround) {
+    const SwitchParam& p = GetParam();
+    ChainDriver d(p.fs);
+    configure(d);
+    d.set(p.effect.onOff, 1.0f);
+    d.run(44 * 30, 0.3f, 0.3f);
+    d.set(p.effect.onOff, 0.0f);
+    d.run(44 * (p.ticks / 2), 0.3f, 0.3f);
+    EffectRamp& ramp = p.effect.ramp(d.chain);
+    const float halfway = ramp.current[p.effect.bypassLane];
+    ASSERT_GT(halfway, 0.2f);
+    ASSERT_LT(halfway, 0.8f);
+
+    d.set(p.effect.onOff, 1.0f);
+    EXPECT_EQ(ramp.current[p.effect.bypassLane], halfway) << "no jump back to the dry signal";
+    d.run(44 * (p.ticks + 2), 0.3f, 0.3f);
+    EXPECT_EQ(ramp.current[p.effect.bypassLane], 0.0f);
+    EXPECT_TRUE(d.chain.effectFlags & p.effect.bit);
+}
+
+std::vector<SwitchParam> switchParams() {
+    std::vector<SwitchParam> out;
+    for (const EffectCase& e : effectCases()) {
+        out.push_back({e, 44100.0f, 20});
+        out.push_back({e, 48000.0f, 22});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectSwitchTest, ::testing::ValuesIn(switchParams()),
+                         [](const ::testing::TestParamInfo<SwitchParam>& info) {
+                             return info.param.effect.name + "_" + std::to_string(int(info.param.fs));
+                         });
+
+TEST(EffectChainTest, ParametersMarkTheirEffectAndSwitchesSetTheRequestMask) {
+    ChainDriver d;
+    d.chain.effectsDirty = 0;
+    struct Case {
+        int index;
+        float value;
+        uint32_t dirty;
+        uint32_t requested;
+    };
+    const Case cases[] = {
+        {50, 1.0f, OrvEffectBit::shelfEQ, OrvEffectBit::shelfEQ},
+        {56, 0.5f, OrvEffectBit::peakEQ, 0},  // 0.5 itself is off
+        {57, 0.3f, OrvEffectBit::peakEQ, 0},
+        {66, 1.0f, 0, 0},                     // the wah's mod-wheel switch marks nothing
+        {67, 0.2f, OrvEffectBit::talkWah, 0},
+        {118, 0.9f, OrvEffectBit::delay, OrvEffectBit::delay},
+        {111, 0.2f, OrvEffectBit::delay, 0},
+        {110, 0.2f, OrvEffectBit::diduzeVorid, 0},
+    };
+    for (const Case& c : cases) {
+        d.chain.effectsRequested = 0;
+        d.chain.effectsDirty = 0;
+        EXPECT_TRUE(d.chain.setParameter(c.index, c.value)) << c.index;
+        EXPECT_EQ(d.chain.effectsDirty.load(), c.dirty) << c.index;
+        EXPECT_EQ(d.chain.effectsRequested.load(), c.requested) << c.index;
+    }
+    for (int index : {35, 107, 123, -1})
+        EXPECT_FALSE(d.chain.setParameter(index, 1.0f)) << index;
+}
+
+TEST(EffectChainTest, ParameterConversionsGiveTheEngineUnits) {
+    ChainDriver d;
+    struct Case {
+        int index;
+        float value;
+        std::function<float(const OrvEffectChain&)> member;
+        float expected;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {57, 0.0f, [](const OrvEffectChain& c) { return float(c.peakEQ.peakFreq1); }, 20.0f, 0.05f},
+        {57, 0.4f, [](const OrvEffectChain& c) { return float(c.peakEQ.peakFreq1); }, 317.0f, 1.0f},
+        {60, 1.0f, [](const OrvEffectChain& c) { return float(c.peakEQ.peakFreq2); }, 20000.0f, 20.0f},
+        {58, 1.0f, [](const OrvEffectChain& c) { return float(c.peakEQ.peakGain1); }, 10.0f, 0.01f},
+        {59, 0.5f, [](const OrvEffectChain& c) { return float(c.peakEQ.peakQuality1); }, 1.4207f, 0.001f},
+        {51, 0.0f, [](const OrvEffectChain& c) { return float(c.shelfEQ.shelfLowFreq); }, 40.0f, 0.1f},
+        {53, 0.6f, [](const OrvEffectChain& c) { return float(c.shelfEQ.shelfHighFreq); }, 2091.0f, 3.0f},
+        {53, 1.0f, [](const OrvEffectChain& c) { return float(c.shelfEQ.shelfHighFreq); }, 10000.0f, 15.0f},
+        {89, 0.0f, [](const OrvEffectChain& c) { return float(c.tremolo.tremoloRate); }, 0.2555f, 0.001f},
+        {89, 0.5f, [](const OrvEffectChain& c) { return float(c.tremolo.tremoloRate); }, 2.89f, 0.01f},
+        {89, 1.0f, [](const OrvEffectChain& c) { return float(c.tremolo.tremoloRate); }, 32.70f, 0.05f},
+        {94, 0.0f, [](const OrvEffectChain& c) { return float(c.tremolo.tremoloAttack); }, 32.0f, 0.01f},
+        {95, 1.0f, [](const OrvEffectChain& c) { return float(c.tremolo.tremoloDecay); }, 0.1324f, 0.001f},
+    };
+    for (const Case& c : cases) {
+        d.chain.setParameter(c.index, c.value);
+        EXPECT_NEAR(c.member(d.chain), c.expected, c.tolerance) << c.index << " = " << c.value;
+    }
+}
+
+TEST(EffectChainTest, ResetWithOnlyNewlyRequestedLeavesActiveEffectsAlone) {
+    ChainDriver d;
+    d.set(90, 1.0f);  // tremolo intensity
+    d.set(88, 1.0f);
+    d.run(44 * 40, 0.5f, 0.5f);
+    const float gain = d.chain.tremolo.gain();
+    ASSERT_GT(gain, 0.0f);
+    d.chain.resetEffects(true);
+    EXPECT_EQ(d.chain.tremolo.gain(), gain);
+    EXPECT_EQ(d.chain.tremolo.tremoloRamp.current[0], 0.0f);
+
+    d.chain.resetEffects(false);
+    EXPECT_EQ(d.chain.tremolo.gain(), 0.0f);
+    EXPECT_EQ(d.chain.tremolo.tremoloRamp.current[0], 1.0f) << "fades in again from the dry signal";
+}
+
+TEST(EffectChainTest, TremoloLampBlinksWhileActiveAndGoesDarkWhenOff) {
+    ChainDriver d;
+    d.set(89, 0.0f);  // 0.26 Hz: a slow blink between 1 and 0
+    d.set(88, 1.0f);
+    bool sawLit = false, sawDark = false;
+    for (int tick = 0; tick < 44100 * 5 / 44; ++tick) {
+        d.runToNextTick();
+        const float lamp = d.chain.lamp(OrvEffectChain::LampTremolo);
+        sawLit |= lamp == 1.0f;
+        sawDark |= lamp == 0.0f;
+    }
+    EXPECT_TRUE(sawLit);
+    EXPECT_TRUE(sawDark);
+    d.set(88, 0.0f);
+    d.run(44 * 25);
+    EXPECT_EQ(d.chain.lamp(OrvEffectChain::LampTremolo), 0.0f);
+}
+
+} // namespace
