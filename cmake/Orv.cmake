@@ -9,6 +9,9 @@
 #
 # orv_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # orv_tests(<name> [DEPS <targets>...])
+# orv_embed_resources(<target> <folder>)
+
+set(ORV_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(orv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
@@ -59,4 +62,25 @@ function(orv_bench name)
   endif()
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# orv_embed_resources(<target> <folder>): compiles the files of <folder> into
+# <target> as embedded resources, found at run time through
+# platform/resources (ZV::Platform::findResource) and ZV::GP::ResourceStorage.
+# Layout: <folder>/<TYPE>/<name>.<ext>; the type is the subfolder's name, the
+# resource name the file name without its extension, and an all-digit name is
+# an integer identifier. Use it on executables, so that the table is always
+# linked; the table registers itself as a module named after the target.
+function(orv_embed_resources target folder)
+  get_filename_component(_dir "${folder}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${_dir}/*")
+  set(_out "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp")
+  add_custom_command(OUTPUT "${_out}"
+      COMMAND "${CMAKE_COMMAND}" "-DORV_RES_DIR=${_dir}" "-DORV_RES_OUT=${_out}"
+              "-DORV_RES_MODULE=${target}" -P "${ORV_CMAKE_DIR}/EmbedResources.cmake"
+      DEPENDS ${_files} "${ORV_CMAKE_DIR}/EmbedResources.cmake"
+      COMMENT "Embedding the resources of ${target}"
+      VERBATIM)
+  target_sources(${target} PRIVATE "${_out}")
+  target_link_libraries(${target} PRIVATE platform)
 endfunction()
