@@ -73,3 +73,46 @@ inline void itemHeader(Bytes& b, uint64_t size, uint32_t tag = 0x7A767368)
 }
 
 } // namespace SoundTest
+
+namespace SoundTest {
+
+// The 24-byte frame of Item itself.
+inline Bytes itemFrame()
+{
+    Bytes b;
+    frameHeader(b, 24, 0x5A565344, 1);
+    u32(b, 1);
+    return b;
+}
+
+// One stored item: header (null GUID), the given frames and a child
+// container holding the given (already encoded) child entries.
+inline Bytes storedItem(const Bytes& frames, uint32_t childCount = 0, const Bytes& children = {})
+{
+    Bytes b;
+    itemHeader(b, 40 + frames.size() + 8 + children.size());
+    b.insert(b.end(), frames.begin(), frames.end());
+    u32(b, 1);
+    u32(b, childCount);
+    b.insert(b.end(), children.begin(), children.end());
+    return b;
+}
+
+// A child entry: key, magic, class id and the stored child item.
+inline Bytes childEntry(uint32_t key, uint32_t magic, uint32_t classId, const Bytes& item)
+{
+    Bytes b;
+    u32(b, key);
+    u32(b, magic);
+    u32(b, classId);
+    b.insert(b.end(), item.begin(), item.end());
+    return b;
+}
+
+// A plain Item root holding one child entry.
+inline Bytes rootWith(const Bytes& entry)
+{
+    return storedItem(itemFrame(), 1, entry);
+}
+
+} // namespace SoundTest
