@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "System/Stream_GP.h"
+#include "Text_SOUND.h"
 #include "guid/RandomBytes.h"
 
 namespace ZV::SOUND {
@@ -47,24 +48,11 @@ bool Guid::read(GP::Stream& stream)
 
 std::u16string Guid::toText() const
 {
-    std::u16string out;
-    auto append = [&out](uint32_t v, bool blank) {
-        if (blank)
-            out.push_back(u' ');
-        char buf[12];
-        int n = 0;
-        do {
-            buf[n++] = char('0' + v % 10);
-            v /= 10;
-        } while (v);
-        while (n)
-            out.push_back(char16_t(buf[--n]));
-    };
-    append(data1, false);
-    append(data2, true);
-    append(data3, true);
+    std::u16string out = Text::decimal(data1);
+    for (uint32_t v : {uint32_t(data2), uint32_t(data3)})
+        out += u' ' + Text::decimal(v);
     for (uint8_t b : data4)
-        append(b, true);
+        out += u' ' + Text::decimal(b);
     return out;
 }
 

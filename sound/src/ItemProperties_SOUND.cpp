@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Text_SOUND.h"
+
 namespace ZV::SOUND {
 
 namespace {
@@ -14,13 +16,6 @@ std::u16string widenAscii(const char* text)
     return out;
 }
 
-std::u16string decimal(uint64_t value)
-{
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(value));
-    return widenAscii(buf);
-}
-
 } // namespace
 
 std::u16string widenKey(const char* key)
@@ -30,7 +25,7 @@ std::u16string widenKey(const char* key)
 
 void ItemProperties::appendUInt(const std::u16string& key, uint32_t value)
 {
-    pairs_.emplace_back(key, decimal(value));
+    pairs_.emplace_back(key, Text::decimal(value));
 }
 
 void ItemProperties::appendUInt(const char* key, uint32_t value)
@@ -40,7 +35,7 @@ void ItemProperties::appendUInt(const char* key, uint32_t value)
 
 void ItemProperties::appendUInt64(const std::u16string& key, uint64_t value)
 {
-    pairs_.emplace_back(key, decimal(value));
+    pairs_.emplace_back(key, Text::decimal(value));
 }
 
 void ItemProperties::appendBool(const std::u16string& key, bool value)

@@ -162,92 +162,89 @@ Result Item::readFrames(GP::Stream& stream, ReadContext&)
     return Result::Ok;
 }
 
-void Item::onBeginWrite(GP::Stream& stream, WriteContext& context)
+namespace {
+
+// The hooks' base forms pass the event on to the context's stream listener
+// and then to its item listener.
+template <class Context, class StreamListener, class ItemListener>
+void forward(Item& item, GP::Stream& stream, Context& context,
+             void (StreamListener::*toStream)(Item&, GP::Stream&),
+             void (ItemListener::*toItem)(Item&))
 {
     if (context.streamListener)
-        context.streamListener->onBeginItem(*this, stream);
+        (context.streamListener->*toStream)(item, stream);
     if (context.itemListener)
-        context.itemListener->onBeginItem(*this);
+        (context.itemListener->*toItem)(item);
+}
+
+} // namespace
+
+void Item::onBeginWrite(GP::Stream& stream, WriteContext& context)
+{
+    forward(*this, stream, context, &WriteStreamListener::onBeginItem, &WriteItemListener::onBeginItem);
 }
 
 void Item::onEndWrite(GP::Stream& stream, WriteContext& context)
 {
-    if (context.streamListener)
-        context.streamListener->onEndItem(*this, stream);
-    if (context.itemListener)
-        context.itemListener->onEndItem(*this);
+    forward(*this, stream, context, &WriteStreamListener::onEndItem, &WriteItemListener::onEndItem);
 }
 
 void Item::onBeginRead(GP::Stream& stream, ReadContext& context)
 {
-    if (context.streamListener)
-        context.streamListener->onBeginItem(*this, stream);
-    if (context.itemListener)
-        context.itemListener->onBeginItem(*this);
+    forward(*this, stream, context, &ReadStreamListener::onBeginItem, &ReadItemListener::onBeginItem);
 }
 
 void Item::onEndRead(GP::Stream& stream, ReadContext& context)
 {
-    if (context.streamListener)
-        context.streamListener->onEndItem(*this, stream);
-    if (context.itemListener)
-        context.itemListener->onEndItem(*this);
+    forward(*this, stream, context, &ReadStreamListener::onEndItem, &ReadItemListener::onEndItem);
 }
 
 void Item::onBeginWriteChildren(GP::Stream& stream, WriteContext& context)
 {
-    if (context.streamListener)
-        context.streamListener->onBeginChildren(*this, stream);
-    if (context.itemListener)
-        context.itemListener->onBeginChildren(*this);
+    forward(*this, stream, context, &WriteStreamListener::onBeginChildren,
+            &WriteItemListener::onBeginChildren);
 }
 
 void Item::onEndWriteChildren(GP::Stream& stream, WriteContext& context)
 {
-    if (context.streamListener)
-        context.streamListener->onEndChildren(*this, stream);
-    if (context.itemListener)
-        context.itemListener->onEndChildren(*this);
+    forward(*this, stream, context, &WriteStreamListener::onEndChildren,
+            &WriteItemListener::onEndChildren);
 }
 
 void Item::onBeginReadChildren(GP::Stream& stream, ReadContext& context)
 {
-    if (context.streamListener)
-        context.streamListener->onBeginChildren(*this, stream);
-    if (context.itemListener)
-        context.itemListener->onBeginChildren(*this);
+    forward(*this, stream, context, &ReadStreamListener::onBeginChildren,
+            &ReadItemListener::onBeginChildren);
 }
 
 void Item::onEndReadChildren(GP::Stream& stream, ReadContext& context)
 {
-    if (context.streamListener)
-        context.streamListener->onEndChildren(*this, stream);
-    if (context.itemListener)
-        context.itemListener->onEndChildren(*this);
+    forward(*this, stream, context, &ReadStreamListener::onEndChildren,
+            &ReadItemListener::onEndChildren);
 }
+
+namespace {
+
+ItemPtr makeWithInstalledFactory(uint32_t classId, uint32_t magic)
+{
+    ItemFactory* factory = getItemFactory();
+    return factory ? factory->createItem(classId, magic) : nullptr;
+}
+
+} // namespace
 
 Item* Item::createChild(uint32_t classId, uint32_t magic)
 {
-    ItemFactory* factory = getItemFactory();
-    if (!factory)
-        return nullptr;
-    ItemPtr item = factory->createItem(classId, magic);
-    if (!item)
-        return nullptr;
+    ItemPtr item = makeWithInstalledFactory(classId, magic);
     Item* raw = item.get();
-    return addChild(item) ? raw : nullptr;
+    return item && addChild(item) ? raw : nullptr;
 }
 
 Item* Item::createChildAtKey(uint32_t classId, uint32_t magic, uint32_t key)
 {
-    ItemFactory* factory = getItemFactory();
-    if (!factory)
-        return nullptr;
-    ItemPtr item = factory->createItem(classId, magic);
-    if (!item)
-        return nullptr;
+    ItemPtr item = makeWithInstalledFactory(classId, magic);
     Item* raw = item.get();
-    return insertChildAtKey(item, key) ? raw : nullptr;
+    return item && insertChildAtKey(item, key) ? raw : nullptr;
 }
 
 uint32_t Item::findFreeKey(uint32_t start) const

@@ -2,6 +2,7 @@
 
 #include "PA/VersionNumber_PA.h"
 #include "System/Stream_GP.h"
+#include "Text_SOUND.h"
 
 namespace ZV::SOUND {
 
@@ -31,14 +32,7 @@ bool RepositoryReference::read(GP::Stream& stream)
 
 std::u16string RepositoryReference::toText() const
 {
-    std::u16string out;
-    uint32_t v = kind;
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), char16_t(u'0' + v % 10));
-        v /= 10;
-    } while (v);
-    out += digits;
+    std::u16string out = Text::decimal(kind);
     out += u',';
     out += PA::snpidToString(productNumber);
     out += u',';
