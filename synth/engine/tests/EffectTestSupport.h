@@ -6,23 +6,13 @@
 #include <cmath>
 #include <vector>
 
+#include "ControlTestTable.h"
 #include "effects/OrvEffectChain.h"
 
 namespace fxtest {
 
-inline const float* expTablePairs() {
-    static const std::vector<float> pairs = [] {
-        std::vector<float> p(2 * OrvExpTable::kEntries);
-        for (int i = 0; i < OrvExpTable::kEntries; ++i)
-            p[2 * i] = float(std::exp2(double(i) / 60.0 - 20.0));
-        for (int i = 0; i + 1 < OrvExpTable::kEntries; ++i)
-            p[2 * i + 1] = p[2 * i + 2] - p[2 * i];
-        return p;
-    }();
-    return pairs.data();
-}
-
-inline OrvExpTable expTable() { return OrvExpTable(expTablePairs()); }
+inline const float* expTablePairs() { return OrvControlTest::lookup().pairs; }
+inline const OrvExpTable& expTable() { return OrvControlTest::lookup(); }
 
 struct ChainDriver {
     OrvEffectChain chain;

@@ -1,10 +1,12 @@
 #pragma once
 // Small pieces every effect of the output chain shares: the stereo frame the
 // chain passes from effect to effect, the effect bits, a relaxed cross-thread
-// value for parameters, and a reader of the engine's exponential table.
+// value for parameters, and helpers over the engine's exponential table.
 
 #include <atomic>
 #include <cstdint>
+
+#include "OrvAudio_Lookup.h"
 
 // One stereo sample as the chain carries it: (left, right, left, right).
 // Effects that run two filters per channel use lanes 2 and 3 for the second.
@@ -57,36 +59,13 @@ private:
     std::atomic<T> value;
 };
 
-// Read-only view of the engine's exponential table: 2401 (value, slope)
-// pairs with value[i] = 2^(i/60 - 20). The effects never own the table; the
-// engine hands them its own.
-class OrvExpTable {
-public:
-    static constexpr int kEntries = 2401;
+// The engine's exponential table as the effects read it; they never own it.
+using OrvExpTable = OrvControl::ExpLookup;
 
-    OrvExpTable() = default;
-    explicit OrvExpTable(const float* pairs) : pairs(pairs) {}
-
-    bool valid() const { return pairs != nullptr; }
-
-    // Linear lookup: 0 below index 0, the last entry from 2400 on.
-    float operator()(float x) const {
-        if (!(x >= 0.0f))
-            return 0.0f;
-        if (x >= float(kEntries - 1))
-            return pairs[2 * (kEntries - 1)];
-        const int i = int(x);
-        return pairs[2 * i] + (x - float(i)) * pairs[2 * i + 1];
-    }
-
-    // Frequency in Hz of a (fractional) MIDI note number.
-    float hz(float note) const { return (*this)(5.0f * note + 1381.8816f); }
-    // Linear factor of a level in decibels.
-    float gainDb(float db) const { return (*this)(1200.0f + 9.965784f * db); }
-
-private:
-    const float* pairs = nullptr;
-};
+// Frequency in Hz of a (fractional) MIDI note number.
+inline float expHz(const OrvExpTable& T, float note) { return T(5.0f * note + 1381.8816f); }
+// Linear factor of a level in decibels.
+inline float expGainDb(const OrvExpTable& T, float db) { return T(1200.0f + 9.965784f * db); }
 
 // Ramp length in control ticks of 44 samples for a fade of `seconds`.
 inline int32_t orvRampTicks(float sampleRate, float seconds) {

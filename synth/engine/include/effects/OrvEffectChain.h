@@ -40,7 +40,7 @@ public:
 
     // The engine's exponential table, which the parameter conversions and
     // the filter designs read. Must be set before any other call.
-    void setExpTable(const float* pairs) { exp = OrvExpTable(pairs); }
+    void setExpTable(const float* pairs) { exp = OrvExpTable{pairs}; }
     const OrvExpTable& expTable() const { return exp; }
 
     // Every effect off and inactive, defaults everywhere.

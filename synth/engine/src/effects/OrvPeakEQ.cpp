@@ -134,13 +134,13 @@ void OrvPeakEQ::process(OrvFrame4& x) {
 
 bool OrvPeakEQ::setParameter(int index, float v, const OrvExpTable& exp) {
     switch (index) {
-    case 57: peakFreq1 = exp.hz(119.5894f * v + 15.4868f); return true;
-    case 58: peakGain1 = exp.gainDb(40.0f * v - 20.0f); return true;
-    case 59: peakQuality1 = exp.gainDb(5.9f * v + 0.1f); return true;
-    case 60: peakFreq2 = exp.hz(119.5894f * v + 15.4868f); return true;
-    case 61: peakGain2 = exp.gainDb(40.0f * v - 20.0f); return true;
-    case 62: peakQuality2 = exp.gainDb(5.9f * v + 0.1f); return true;
-    case 63: peakVolume = exp.gainDb(40.0f * v - 20.0f); return true;
+    case 57: peakFreq1 = expHz(exp, 119.5894f * v + 15.4868f); return true;
+    case 58: peakGain1 = expGainDb(exp, 40.0f * v - 20.0f); return true;
+    case 59: peakQuality1 = expGainDb(exp, 5.9f * v + 0.1f); return true;
+    case 60: peakFreq2 = expHz(exp, 119.5894f * v + 15.4868f); return true;
+    case 61: peakGain2 = expGainDb(exp, 40.0f * v - 20.0f); return true;
+    case 62: peakQuality2 = expGainDb(exp, 5.9f * v + 0.1f); return true;
+    case 63: peakVolume = expGainDb(exp, 40.0f * v - 20.0f); return true;
     default: return false;
     }
 }
@@ -148,7 +148,7 @@ bool OrvPeakEQ::setParameter(int index, float v, const OrvExpTable& exp) {
 void OrvPeakEQ::curve(int32_t* values, int w, int h, const OrvExpTable& exp) const {
     for (int k = 0; k < w; ++k) {
         const float n = float(2 * k + 1) * 119.58943f / float(2 * w) + 15.4868f;
-        const float omega = kTwoPi * exp.hz(n);
+        const float omega = kTwoPi * expHz(exp, n);
         float mag = magnitudeRatio(&peakRoots[0], omega) * magnitudeRatio(&peakRoots[8], omega);
         if (mag == 0.0f)
             mag = 1e-7f;

@@ -84,11 +84,11 @@ void OrvShelfEQ::process(OrvFrame4& x) {
 
 bool OrvShelfEQ::setParameter(int index, float v, const OrvExpTable& exp) {
     switch (index) {
-    case 51: shelfLowFreq = exp.hz(67.7263f * v + 27.4868f); return true;
-    case 52: shelfLowGain = exp.gainDb(40.0f * v - 20.0f); return true;
-    case 53: shelfHighFreq = exp.hz(67.7263f * v + 55.35f); return true;
-    case 54: shelfHighGain = exp.gainDb(40.0f * v - 20.0f); return true;
-    case 55: shelfVolume = exp.gainDb(40.0f * v - 20.0f); return true;
+    case 51: shelfLowFreq = expHz(exp, 67.7263f * v + 27.4868f); return true;
+    case 52: shelfLowGain = expGainDb(exp, 40.0f * v - 20.0f); return true;
+    case 53: shelfHighFreq = expHz(exp, 67.7263f * v + 55.35f); return true;
+    case 54: shelfHighGain = expGainDb(exp, 40.0f * v - 20.0f); return true;
+    case 55: shelfVolume = expGainDb(exp, 40.0f * v - 20.0f); return true;
     default: return false;
     }
 }
@@ -97,7 +97,7 @@ void OrvShelfEQ::curve(int32_t* values, int w, int h, const OrvExpTable& exp) co
     const float gH = shelfHighGain;
     for (int k = 0; k < w; ++k) {
         const float n = float(2 * k + 1) * 119.58943f / float(2 * w) + 15.4868f;
-        const float omega = kTwoPi * exp.hz(n);
+        const float omega = kTwoPi * expHz(exp, n);
         // Real roots: |j*omega - r| = sqrt(omega^2 + r^2).
         auto dist = [omega](float r) { return std::sqrt(omega * omega + r * r); };
         float mag = gH * dist(shelfRoots[4]) * dist(shelfRoots[6]) / (dist(shelfRoots[0]) * dist(shelfRoots[2]));

@@ -64,7 +64,7 @@ void OrvTalkWah::update(bool requested, const OrvExpTable& exp) {
 
     float w[3];
     for (int i = 0; i < 3; ++i)
-        w[i] = std::max(0.0f, exp.hz(wahFormant[i] + wahShift[i]) * wahOmegaScale);
+        w[i] = std::max(0.0f, expHz(exp, wahFormant[i] + wahShift[i]) * wahOmegaScale);
 
     const bool bright = wahBright != 0;
     wahRamp.target[0] = bright ? wahBrightGain : 1.0f;

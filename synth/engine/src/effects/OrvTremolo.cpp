@@ -79,7 +79,7 @@ float OrvTremolo::lamp() {
 
 bool OrvTremolo::setParameter(int index, float v, const OrvExpTable& exp) {
     switch (index) {
-    case 89: tremoloRate = exp.hz(84.0f * v - 60.0f); return true;
+    case 89: tremoloRate = expHz(exp, 84.0f * v - 60.0f); return true;
     case 90: tremoloIntensity = v; return true;
     case 91: tremoloSync = uint8_t(v > 0.5f); return true;
     case 92: tremoloStereo = uint8_t(v > 0.5f); return true;

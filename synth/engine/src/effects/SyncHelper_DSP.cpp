@@ -25,7 +25,7 @@ void SyncHelperBase::computeRate(const OrvExpTable& exp, float rateHz) {
     const float note = std::log(rateHz) * 17.31234f - 36.37632f;
     rateNote = note;
     const SnappedNote s = snapRateNote(note);
-    const float b = exp.hz(s.note);
+    const float b = expHz(exp, s.note);
     float snapped = b;
     if (s.offset > 3.0f)
         snapped = b * 1.3333334f;
@@ -119,13 +119,13 @@ int SyncHelper::positionChanged(double beats, bool playing) {
 
 std::string formatTempoValueNarrow(const ZV::DSP::SyncHelperBase& lfo, const OrvExpTable& exp, float note) {
     char text[64];
-    const float hz = exp.hz(note);
+    const float hz = expHz(exp, note);
     if (!lfo.synced) {
         std::snprintf(text, sizeof text, "%3.2f Hz", double(hz));
         return text;
     }
     const ZV::DSP::SnappedNote s = ZV::DSP::snapRateNote(note);
-    float m = exp.hz(s.note);
+    float m = expHz(exp, s.note);
     const char* format = "%.0f/%.0f";
     if (s.offset > 3.0f) {
         m *= 4.0f;
