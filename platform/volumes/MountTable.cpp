@@ -122,9 +122,12 @@ bool MountWatcher::start(std::function<void()> onChange)
         return true;
     impl_->stop = false;
     Impl* impl = impl_.get();
-    impl_->thread = std::thread([impl, onChange = std::move(onChange)] {
-        const std::string file = mountTableFile();
-        std::string last = readWholeFile(file);
+    // The first snapshot is taken here, so that a change made right after
+    // start() returns is seen as a change.
+    std::string file = mountTableFile();
+    std::string first = readWholeFile(file);
+    impl_->thread = std::thread([impl, onChange = std::move(onChange), file = std::move(file),
+                                 last = std::move(first)]() mutable {
         // The proc mount table signals a change with POLLPRI; a plain file
         // (a test fixture) cannot, so it is compared at each wake-up instead.
         const bool proc = file.rfind("/proc/", 0) == 0;
