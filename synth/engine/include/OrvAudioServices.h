@@ -1,0 +1,78 @@
+#pragma once
+// What the engine needs of its neighbours: the instrument that owns it, the
+// instrument's MIDI part, its edit buffer and the audio host.
+//
+// The engine sees each neighbour only through the small interface below, so
+// that it builds and tests without them: the instrument implements
+// IOrvAudioOwner and hands out the other three. Every getter may return null
+// (an engine rendering offline without a host, MIDI part or edit buffer); the
+// engine then skips what that neighbour would have done.
+//
+// Threads: the MIDI, host and event operations are called from inside
+// OrvAudio::render on the audio thread; suspendProcessing from the thread that
+// runs OrvAudio::init.
+
+#include <cstdint>
+
+#include "AB/MidiEvent_AB.h"
+
+// The operations of the MIDI part (OrvMidi) that the engine calls.
+class IOrvAudioMidi {
+public:
+    virtual ~IOrvAudioMidi() = default;
+    // A MIDI event of the block at sample `sample`; source kind 2 for events of
+    // the block's input.
+    virtual void handleEvent(const ZV::AB::MidiEvent& event, int32_t source, int32_t sample) = 0;
+    // Plays the arpeggiator's notes scheduled for this sample.
+    virtual void playArpeggiatorEvents(int32_t source, int32_t sample) = 0;
+    // Mirrors an exchange of two engine voice records in the slot table.
+    virtual void swapVoiceSlots(int32_t a, int32_t b) = 0;
+    // Empties every voice slot (the engine has dropped all its voices).
+    virtual void resetVoiceSlots() = 0;
+    // The held slot whose key is nearest to `key` (another key; the first slot
+    // wins ties), or -1 when no other key is held.
+    virtual int32_t findNearestHeldKey(int32_t key) = 0;
+};
+
+// The operations of the edit buffer (OrvEditBuffer) that the engine calls.
+class IOrvAudioEditBuffer {
+public:
+    virtual ~IOrvAudioEditBuffer() = default;
+    // Real-time controller 0 to 5 with a value on the MIDI scale.
+    virtual void setRealtimeController(int32_t index, int32_t value) = 0;
+    // Global parameter through the whole parameter path; true when stored.
+    virtual bool setGlobalParameter(int32_t index, float value, int32_t clamp) = 0;
+};
+
+// The host transport as the engine reads it at block starts.
+struct OrvAudioTransport {
+    float tempo = 120.0f;     // beats per minute
+    bool playing = false;
+    double position = 0.0;    // song position in beats
+};
+
+// The operations of the audio host (InterfaceSAH) that the engine calls.
+class IOrvAudioHost {
+public:
+    virtual ~IOrvAudioHost() = default;
+    // Event list of the current block, walked with a cursor: when the next
+    // event lies at `position` it is copied out, the cursor advances and true
+    // is returned; either way `nextPosition` receives the position of the
+    // event now next in the list, or -1 when there is none.
+    virtual bool takeEventAt(int32_t position, ZV::AB::MidiEvent& event, int32_t& nextPosition) = 0;
+    // Nested suspension of the host's block processing (true in, false out).
+    virtual void suspendProcessing(bool suspend) = 0;
+    virtual OrvAudioTransport getTransport() = 0;
+};
+
+// The instrument (Orv) as the engine's owner.
+class IOrvAudioOwner {
+public:
+    virtual ~IOrvAudioOwner() = default;
+    virtual IOrvAudioEditBuffer* getEditBuffer() = 0;
+    virtual IOrvAudioMidi* getMidi() = 0;
+    virtual IOrvAudioHost* getAudioHost() = 0;
+    // Host automation: maps the index to its parameter and sets it to
+    // min + value x (max - min); an index without a parameter is ignored.
+    virtual void setParameter(int32_t automationIndex, float value, int32_t source) = 0;
+};

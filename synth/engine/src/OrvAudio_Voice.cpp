@@ -1,0 +1,328 @@
+// Voice start and release: a note-on places a record in the active region and
+// fixes everything that stays constant for the note; note-off sends the
+// release-enabled envelopes into the segment after their sustain point.
+
+#include <cmath>
+
+#include "OrvAudio.h"
+#include "OrvAudioInternal.h"
+
+using namespace OrvAudioDetail;
+
+namespace {
+
+constexpr double kDbToTable = 9.965784;               // 60 log2(10) / 20
+constexpr double kOctaveStepsPerDb = 59.999999589157106;  // 6.0206 x 9.965784
+
+inline int16_t storeSteps(int32_t n) { return static_cast<int16_t>(static_cast<uint16_t>(n)); }
+
+// Remaining share of a segment of curve c that starts at g instead of at the
+// far bound `from`, on the way to `to`.
+double remainingShare(double c, double g, double from, double to) {
+    if (c >= 1.0) return (g - to) / (from - to);
+    return 1.0 - std::log((c - 1.0) * (g - from) / (to - from) + 1.0) / std::log(c);
+}
+
+}  // namespace
+
+void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32_t unisonIdx, int32_t retrigger) {
+    if (voice < 0 || voice >= kMaxVoices) return;
+
+    // 1. Placement in the active region.
+    bool isNew = false;
+    int32_t idx = voice;
+    if (voice >= activeVoices) {
+        int32_t a = activeVoices;
+        if (voice != a) exchangeVoices(voice, a);
+        ++activeVoices;
+        idx = a;
+        isNew = true;
+    }
+    Voice& v = voices[idx];
+
+    // 2.
+    const int32_t key = clampKey(note);
+    v.keyDown = 1;
+
+    const int32_t u = static_cast<int32_t>(std::min(static_cast<float>(unisonVoices), static_cast<float>(voiceCount)));
+    const int32_t count = std::min(voiceCount, static_cast<int32_t>(kMaxVoices));
+
+    // 3. A stolen voice leaves its old note's unison group: respread it.
+    if (retrigger == 1) {
+        const int32_t old = v.note;
+        int32_t found = -1, m = 0;
+        for (int32_t j = 0; j < count; ++j) {
+            if (j == idx || voices[j].note != old) continue;
+            if (found < 0 || voices[j].unisonIndex >= m) {
+                found = j;
+                m = voices[j].unisonIndex;
+            }
+        }
+        if (found >= 0) {
+            if (u < 2 || m == 0) {
+                voices[found].gainTargetL = voices[found].gainTargetR = 1.0f;
+            } else {
+                for (int32_t j = 0; j < count; ++j) {
+                    if (voices[j].note != old) continue;
+                    float g = (2.0f * static_cast<float>(voices[j].unisonIndex) / static_cast<float>(m) - 1.0f) * unisonPan + 1.0f;
+                    voices[j].gainTargetL = g;
+                    voices[j].gainTargetR = 2.0f - g;
+                }
+            }
+        }
+    }
+
+    // 4.
+    v.note = key;
+    lastNote = key;
+    displayVoice = idx;
+    v.unisonIndex = unisonIdx;
+
+    // 5, 6. Pitch.
+    v.targetPitch = voicePitch(v);
+
+    // 7. Pan spread of the new note's unison group.
+    if (u < 2 || unisonIdx == 0) {
+        v.gainTargetL = v.gainTargetR = 1.0f;
+    } else {
+        for (int32_t j = 0; j < count; ++j) {
+            if (voices[j].note != key) continue;
+            float g = (2.0f * static_cast<float>(voices[j].unisonIndex) / static_cast<float>(unisonIdx) - 1.0f) * unisonPan + 1.0f;
+            voices[j].gainTargetL = g;
+            voices[j].gainTargetR = 2.0f - g;
+        }
+    }
+
+    // 8.
+    v.velocity = static_cast<float>(velocityIn);
+    v.ended = 0;
+    v.envActiveMask = 0;
+    for (int k = 0; k < 8; ++k)
+        if (mixedParams.opOn[k] != 0.0f) v.envActiveMask |= 1 << k;
+
+    // 9. Key scaling and velocity gain per operator.
+    const float P = v.targetPitch;
+    for (int k = 0; k < 8; ++k) {
+        int j = 0;
+        while (j <= 29 && keyScaleKey[j + 1][k] < P) ++j;
+        float k0 = keyScaleKey[j][k], k1 = keyScaleKey[j + 1][k];
+        double t = k1 != k0 ? (P - k0) / static_cast<double>(k1 - k0) : 0.0;
+        double L0 = keyScaleLevel[j][k], L1 = keyScaleLevel[j + 1][k];
+        double c = keyScaleCurve[j + 1][k];
+        double L = (c > 0.99999 && c < 1.00001) ? L0 + t * (L1 - L0) : L0 + (L1 - L0) / (c - 1.0) * (std::pow(c, t) - 1.0);
+        if (k == 7) L *= 0.5017167;  // a cutoff shift in semitones for Z
+        float G = lookupTrunc(1200.0 + kDbToTable * L);
+        if (k < 6) G *= opWaveSign[k];
+        int32_t negative = 0;
+        double s = velocitySensitivity(k, negative);
+        double vel = negative ? 127.0 - v.velocity : v.velocity;
+        double V = std::pow(vel * 0.0156, s * 0.0245);
+        v.velocityAmp[k] = static_cast<float>(G * V);
+    }
+
+    // 10, 11. Velocity and key factors of the envelope times.
+    for (int k = 0; k < kEnvelopes; ++k)
+        v.envVelTimeScale[k] = lookupTrunc(1200.0 + kDbToTable * (v.velocity - 64.0f) * envVelScaling[k]);
+    for (int k = 0; k < kEnvelopes; ++k) {
+        double x = (v.targetPitch - 60.0) * envKeyScaling[k];
+        v.envKeyTimeScale[k] = lookupTrunc(1200.0 + kDbToTable * x);
+        double octaves = std::clamp(x / 6.0206 + 1000.5, 0.0, 4000.0);
+        int32_t m = static_cast<int32_t>(octaves) - 1000;
+        v.envKeyTimeScalePow2[k] = lookupTrunc(1200.0 + kOctaveStepsPerDb * m);
+    }
+
+    // 12, 13.
+    v.pitchEnvDepth = ((v.velocity - 64.0f) * pitchVelSens + 1.0f) * pitchEnvAmount;
+    const float f = filterEnvRange();
+
+    // 14. A new voice starts every envelope at the level of its last point.
+    if (isNew) {
+        for (int k = 0; k < 7; ++k) {
+            v.envLevel[k] = easyEnvelopeLevel(k, clampPoint(envLastPoint[k]));
+            v.amp[k] = v.velocityAmp[k] * v.envLevel[k];
+            v.ampStep[k] = 0.0f;
+        }
+        v.envLevel[7] = f * easyEnvelopeLevel(7, clampPoint(envLastPoint[7])) + 1.0f;
+        v.amp[7] = v.velocityAmp[7] * v.envLevel[7];
+        v.ampStep[7] = 0.0f;
+        v.pitchEnvLevel = envLevel[clampPoint(envLastPoint[kPitchEnvelope])][kPitchEnvelope];
+    }
+
+    // 15. Envelope restart, phases and LFO start; legato in unison-mono play
+    // lets everything run on.
+    if (!(retrigger == 1 && unisonMono)) {
+        for (int k = 0; k < kEnvelopes; ++k) startFirstSegment(v, k, f);
+
+        for (int n = 0; n < 6; ++n) {
+            if (!opKeySync[n]) continue;
+            bool phaseMode = mixedParams.opRatio[n] == 0.0f && mixedParams.opOffset[n] <= 0.0f;
+            float start = phaseMode ? std::min(-0.01f * mixedParams.opOffset[n], 1.0f) : 1.0f;
+            if (isNew || phaseMode) v.phase[n] = 128.0f * start;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (lfoKeySync[i]) v.lfoPhase[i] = 0.0f;
+            int32_t delay = static_cast<int32_t>(lfoDelay[i] * controlRate);
+            v.lfoDelayCount[i] = delay == 0 ? 1 : delay;
+            v.lfoDepth[i] = 0.0f;
+            v.lfoDepthStep[i] = 0.0f;
+            v.lfoFadeState[i] = 0;
+            int32_t fade = static_cast<int32_t>(lfoFade[i] * controlRate);
+            v.lfoFadeCount[i] = fade == 0 ? 1 : fade;
+            v.lfoFadeStep[i] = 0.5f / static_cast<float>(v.lfoFadeCount[i]);
+        }
+    }
+
+    // 16. LFO rates.
+    for (int i = 0; i < 2; ++i) {
+        double r = easyLfoRate(lfoRate[i]) + (v.targetPitch - 60.0) * lfoKeyScaling[i] + (v.velocity - 64.0) * lfoVelScaling[i];
+        if (!lfoTempoSync[i]) v.lfoRate[i] = lookupTrunc(1381.8816 + 5.0 * r) * 128.0f / controlRate;
+        double octave = std::clamp((r + 1224.37632) / 12.0 + 0.5, -1e6, 1e6);
+        double rr = std::trunc(octave) * 12.0 - 1224.37632;
+        float F = lookupTrunc(1381.8816 + 5.0 * rr);
+        v.lfoOctaveHalfHz[i] = 0.5f * F;
+        v.lfoOctaveIncrement[i] = F / controlRate * 128.0f;
+    }
+
+    // 17. Portamento start.
+    if (!portamentoOn) {
+        v.glidePitch = v.targetPitch;
+    } else if (!unisonMono) {
+        IOrvAudioMidi* midi = owner ? owner->getMidi() : nullptr;
+        int32_t held = midi ? midi->findNearestHeldKey(key) : -1;
+        if (held >= 0 && held < kMaxVoices) v.glidePitch = voicePitch(voices[held]);
+        else v.glidePitch = portamentoAuto ? v.targetPitch : voices[0].targetPitch;
+    } else if (portamentoAuto && retrigger == 0) {
+        v.glidePitch = v.targetPitch;
+    }
+
+    // 18.
+    if (pitchBendMode == 0 || pitchBendMode == 3) v.bendEnabled = 1;
+}
+
+void OrvAudio::startFirstSegment(Voice& v, int32_t k, float f) {
+    const bool pitch = k == kPitchEnvelope;
+    v.envPoint[k] = -1;
+    const int32_t steps1s = static_cast<int32_t>(controlRate);
+
+    // Empty envelope (a last point of -1 counts as empty too).
+    if (envLastPoint[k] < 0) {
+        if (pitch) {
+            v.pitchEnvMul = 1.0f;
+            v.pitchEnvAdd = 0.0f;
+            v.pitchEnvSteps = storeSteps(steps1s);
+            return;
+        }
+        v.envMul[k] = 1.0f;
+        v.envAdd[k] = 0.0f;
+        v.envSteps[k] = storeSteps(steps1s);
+        v.envActiveMask &= ~(1 << k);
+        if ((v.envActiveMask & carrierMask) == 0) {
+            if (envLastPoint[k] >= -2) {
+                v.envPoint[k] = 0;
+                v.envSteps[k] = storeSteps((carrierMask & 0x100) ? steps1s : 1);
+            } else if (!inputMonoActive) {
+                v.ended = 1;
+                voiceEnded = 1;
+            }
+        }
+        return;
+    }
+
+    // 3. Levels of the first segment.
+    const int32_t last = lastPointIndex(envLastPoint[k]);
+    double g, C, F, lo, hi;
+    if (pitch) {
+        g = v.pitchEnvLevel;
+        C = envLevel[0][kPitchEnvelope];
+        F = envLevel[last][kPitchEnvelope];
+        lo = -1.05;
+        hi = 1.05;
+    } else if (k == 7) {
+        g = v.envLevel[7];
+        C = f * easyEnvelopeLevel(7, 0) + 1.0f;
+        F = f * easyEnvelopeLevel(7, last) + 1.0f;
+        lo = 0.0;
+        hi = (f + 1.0) * 1.05;
+    } else {
+        g = v.envLevel[k];
+        C = easyEnvelopeLevel(k, 0);
+        F = easyEnvelopeLevel(k, last);
+        lo = 0.0;
+        hi = 1.05;
+    }
+    double c = envCurve[0][k];
+
+    // 4. Duration.
+    double T = easyEnvelopeTime(k, 0);
+    double w;
+    if (envTempoSync[k]) w = T * v.envKeyTimeScalePow2[k] * tempoTimeScale;
+    else if (F < C) w = T * v.envKeyTimeScale[k] * v.envVelTimeScale[k];
+    else w = T * v.envKeyTimeScale[k] / v.envVelTimeScale[k];
+
+    // 5, 6. A long first segment becomes a 5 ms approach to the resting
+    // level; a short one without sustain point runs only its remaining part.
+    int32_t i;
+    double D;
+    if (w > 0.1) {
+        w = 0.005;
+        c = 1.0;
+        D = F;
+        i = -1;
+    } else {
+        i = 0;
+        D = C;
+        if (envSustainPoint[k] == -1) {
+            if (g > C && g < hi && C < hi) w *= remainingShare(c, g, hi, C);
+            else if (g < C && g > lo && C > lo) w *= remainingShare(c, g, lo, C);
+            else if (g == C) w = 0.0;
+        }
+    }
+
+    // 7. Steps.
+    double y = w * controlRate - v.envStepFrac[k];
+    if (!(y > 0.0)) y = 0.0;
+    double n = std::floor(y + 0.5);
+    v.envStepFrac[k] = static_cast<float>(n - y);
+    int32_t steps = n > 65535.0 ? 65535 : static_cast<int32_t>(n);
+    if (steps == 0) steps = 1;
+
+    // 8. Step factors.
+    double mul, add;
+    if (c > 0.99999 && c < 1.00001) {
+        mul = 1.0;
+        add = (D - g) / steps;
+    } else {
+        double q = g * c;
+        if (q > 1000.0) c = 1000.0 / g;
+        else if (q < -1000.0) c = -1000.0 / g;
+        q = g * c;
+        mul = std::pow(c, 1.0 / steps);
+        add = (D - q) / (1.0 - c) * (1.0 - mul);
+    }
+    if (add > -1e-30 && add < 1e-30) add = 0.0;
+    if (pitch) {
+        v.pitchEnvMul = static_cast<float>(mul);
+        v.pitchEnvAdd = static_cast<float>(add);
+        v.pitchEnvSteps = storeSteps(steps);
+    } else {
+        v.envMul[k] = static_cast<float>(mul);
+        v.envAdd[k] = static_cast<float>(add);
+        v.envSteps[k] = storeSteps(steps);
+    }
+
+    // 9. Next point.
+    v.envPoint[k] = (i == envSustainPoint[k] && envLoopOn[k]) ? envLoopStart[k] + 1 : i + 1;
+}
+
+void OrvAudio::releaseVoice(int32_t voice) {
+    if (voice < 0 || voice >= kMaxVoices) return;
+    Voice& v = voices[voice];
+    v.keyDown = 0;
+    for (int k = 0; k < kEnvelopes; ++k) {
+        if (!envReleaseOn[k]) continue;
+        v.envPoint[k] = envSustainPoint[k] + 1;
+        if (k == kPitchEnvelope) v.pitchEnvSteps = 1;
+        else v.envSteps[k] = 1;
+    }
+    if (pitchBendMode == 3) v.bendEnabled = 0;
+}
