@@ -68,11 +68,14 @@
 #include <cstdint>
 #include <thread>
 
-#include "EffectRamp.h"
 #include "OrvAudioParams.h"
 #include "OrvAudioServices.h"
 #include "OrvAudioVoice.h"
+#include "OrvAudio_Lookup.h"
 #include "SIMDAligned.h"
+#include "effects/EffectRamp.h"
+#include "effects/OrvEffectChain.h"
+#include "effects/OrvTempoFollower.h"
 
 // One preset of the easy effect type: twelve values of the Delay.
 struct OrvEasyEffectPreset {
@@ -171,13 +174,18 @@ public:
     // Control tick of the effects' ramps, in chain order (after levelRamp's).
     void tickEffects();
     // One stereo sample through the chain, in place.
-    void processEffects(float& left, float& right);
+    void processEffects(float& left, float& right) {
+        const OrvFrame4 out = effects.process(left, right);
+        left = out.left();
+        right = out.right();
+    }
 
     // --- lookups
     // T(x) as the control-rate code uses it: x clamped to 0..2400, i = floor.
     float lookupClamped(float x) const;
-    // T(x) as voice start uses it: i truncated; 0 below 0, last entry from 2400.
-    float lookupTrunc(double x) const;
+    // T(x) outside the per-sample work: 0 below 0, the last entry from 2400.
+    float lookupTrunc(double x) const { return expTable()(x); }
+    OrvControl::ExpLookup expTable() const { return OrvControl::ExpLookup{&pitchTable[0][0]}; }
     const float* waveTable(int32_t t) const;
     // The constant source of the waveform tables (32 x 128 (value, slope)).
     static const float* waveSourceTables();
@@ -261,8 +269,6 @@ public:
     float easyEdit[kEasyEditValues] = {};
     float firstPanSide[9] = {};
     int32_t envPeakPoint[8] = {};
-    std::atomic<uint32_t> effectsRequested{0};
-    std::atomic<uint32_t> effectsDirty{0};
 
     // --- tuning
     float keyTuning[128] = {};
@@ -291,8 +297,7 @@ public:
     alignas(16) float matrixSlope[kMatrixRows][kMatrixColumns] = {};
     alignas(16) float matrixTarget[kMatrixRows][kMatrixColumns] = {};
     int32_t matrixRampSteps = 0;
-    uint32_t effectFlags = 0;
-    ZV::DSP::EffectRamp levelRamp;      // lanes: 0 input gain, 1 dry, 2 wet
+    EffectRamp levelRamp;               // lanes: 0 input gain, 1 dry, 2 wet
     alignas(16) float outGain[4] = {};  // (wet, wet, dry, dry)
     int32_t activeVoices = 0;
     int32_t ringPos = 0;
@@ -343,7 +348,11 @@ public:
     alignas(16) float zFeedback[4] = {};
     alignas(16) float zOutGain[4] = {};
 
-    // --- effect state: the chain's records are added here by the effect chain.
+    // --- effect state: the chain of twelve effects with its masks
+    // (effects.effectsRequested, effects.effectsDirty, effects.effectFlags),
+    // ramps and lamps, and the host tempo as the musical-time parts use it.
+    OrvEffectChain effects;
+    OrvTempoFollower tempo;
 
     // --- large members
     Voice voices[kMaxVoices] = {};
@@ -371,7 +380,7 @@ private:
     void buildPitchTable();
     void exchangeVoices(int32_t a, int32_t b);
     void deliverEvent(const ZV::AB::MidiEvent& event, int32_t sample);
-    float unisonSpread(int32_t unisonIndex) const;
+    int32_t unisonWidth() const;
     float voicePitch(const Voice& v) const;
     float filterEnvRange() const;
     void startFirstSegment(Voice& v, int32_t k, float filterRange);

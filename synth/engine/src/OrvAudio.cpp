@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "OrvAudioInternal.h"
+#include "OrvAudio_Morph.h"
+#include "OrvAudio_VoiceValues.h"
 
 using namespace OrvAudioDetail;
 
@@ -46,7 +48,6 @@ void OrvAudio::init() {
     std::memset(matrixSlope, 0, sizeof matrixSlope);
     std::memset(matrixTarget, 0, sizeof matrixTarget);
     matrixRampSteps = 0;
-    effectFlags = 0;
     levelRamp.clear();
     std::fill(std::begin(outGain), std::end(outGain), 0.0f);
     activeVoices = 0;
@@ -184,18 +185,14 @@ void OrvAudio::runResetVoicesAndEffects() {
 
 // --- tuning -----------------------------------------------------------------
 
-float OrvAudio::unisonSpread(int32_t k) const {
-    int32_t u = static_cast<int32_t>(std::min(static_cast<float>(unisonVoices), static_cast<float>(voiceCount)));
-    if (k < 0) k = 0;
-    if (u % 2 == 0) return (k % 2 == 0) ? static_cast<float>(k / 2) + 0.5f : -0.5f - static_cast<float>(k / 2);
-    return (k % 2 == 1) ? static_cast<float>((k + 1) / 2) : -static_cast<float>(k / 2);
+int32_t OrvAudio::unisonWidth() const {
+    return static_cast<int32_t>(std::min(static_cast<float>(unisonVoices), static_cast<float>(voiceCount)));
 }
 
 float OrvAudio::voicePitch(const Voice& v) const {
-    float a = mixedParams.analogQuality;
-    float p = transpose + masterTune + keyTuning[clampKey(v.note)] + unisonSpread(v.unisonIndex) * unisonDetune +
-              v.driftOffset * a * a * a * a;
-    return clampPitch(p);
+    const float spread = OrvControl::unisonSpread(unisonWidth(), std::max(v.unisonIndex, 0));
+    return OrvControl::voiceTargetPitch(keyTuning[clampKey(v.note)], transpose, masterTune, spread, unisonDetune,
+                                        v.driftOffset, mixedParams.analogQuality);
 }
 
 void OrvAudio::refreshVoicePitches() {
@@ -240,37 +237,10 @@ float OrvAudio::lookupClamped(float x) const {
     return pitchTable[i][0] + (x - static_cast<float>(i)) * pitchTable[i][1];
 }
 
-float OrvAudio::lookupTrunc(double x) const {
-    if (!(x > -1.0)) return 0.0f;  // i below 0, or not a number
-    if (x >= 2400.0) return pitchTable[kPitchTableSize - 1][0];
-    int32_t i = static_cast<int32_t>(x);
-    return pitchTable[i][0] + static_cast<float>(x - i) * pitchTable[i][1];
-}
-
 const float* OrvAudio::waveTable(int32_t t) const {
     return waveTables + std::clamp(t, 0, kWaveTableCount - 1) * kWaveTableFloats;
 }
 
 void OrvAudio::rebuildWaveTables(float digitalQuality) {
-    const float* src = waveSourceTables();
-    const double q = 1.0 - 0.0004 * digitalQuality * digitalQuality;
-    if (q >= 0.0) {
-        // Fading the slopes out turns the interpolation into a staircase.
-        const float r = static_cast<float>(q);
-        for (int t = 0; t < kWaveTableCount; ++t) {
-            const float* s = src + t * kWaveTableFloats;
-            float* d = waveTables + t * kWaveTableFloats;
-            for (int i = 0; i < kWavePoints; ++i) {
-                d[2 * i] = s[2 * i];
-                d[2 * i + 1] = r * (s[2 * ((i + 1) % kWavePoints)] - s[2 * i]);
-            }
-        }
-    } else {
-        // Coarse quantisation of the values, steps without interpolation.
-        const float step = static_cast<float>(std::max(4.66e-10, -0.05 * q));
-        for (int i = 0; i < kWaveTableCount * kWavePoints; ++i) {
-            waveTables[2 * i] = step * std::nearbyint(src[2 * i] / step);
-            waveTables[2 * i + 1] = 0.0f;
-        }
-    }
+    OrvControl::rebuildWaveTables(waveSourceTables(), waveTables, digitalQuality);
 }

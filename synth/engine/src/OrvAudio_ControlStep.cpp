@@ -45,7 +45,7 @@ void OrvAudio::controlStep(bool hasInput) {
     }
 
     // 3. Ramps: the engine's levels, then the effects in chain order.
-    levelRamp.controlTick();
+    levelRamp.tick();
     tickEffects();
 
     // 4. Voices.

@@ -101,7 +101,7 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
         }
 
         // 8. Levels.
-        levelRamp.step();
+        levelRamp.advance();
         const float wet = levelRamp.current[2], dry = levelRamp.current[1];
         outGain[0] = outGain[1] = wet;
         outGain[2] = outGain[3] = dry;

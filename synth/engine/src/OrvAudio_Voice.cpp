@@ -6,13 +6,11 @@
 
 #include "OrvAudio.h"
 #include "OrvAudioInternal.h"
+#include "OrvAudio_VoiceValues.h"
 
 using namespace OrvAudioDetail;
 
 namespace {
-
-constexpr double kDbToTable = 9.965784;               // 60 log2(10) / 20
-constexpr double kOctaveStepsPerDb = 59.999999589157106;  // 6.0206 x 9.965784
 
 inline int16_t storeSteps(int32_t n) { return static_cast<int16_t>(static_cast<uint16_t>(n)); }
 
@@ -44,7 +42,7 @@ void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32
     const int32_t key = clampKey(note);
     v.keyDown = 1;
 
-    const int32_t u = static_cast<int32_t>(std::min(static_cast<float>(unisonVoices), static_cast<float>(voiceCount)));
+    const int32_t u = unisonWidth();
     const int32_t count = std::min(voiceCount, static_cast<int32_t>(kMaxVoices));
 
     // 3. A stolen voice leaves its old note's unison group: respread it.
@@ -100,35 +98,26 @@ void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32
     for (int k = 0; k < 8; ++k)
         if (mixedParams.opOn[k] != 0.0f) v.envActiveMask |= 1 << k;
 
-    // 9. Key scaling and velocity gain per operator.
-    const float P = v.targetPitch;
+    // 9. Key scaling and velocity gain per operator, at the tuned pitch.
+    const OrvControl::ExpLookup T = expTable();
     for (int k = 0; k < 8; ++k) {
-        int j = 0;
-        while (j <= 29 && keyScaleKey[j + 1][k] < P) ++j;
-        float k0 = keyScaleKey[j][k], k1 = keyScaleKey[j + 1][k];
-        double t = k1 != k0 ? (P - k0) / static_cast<double>(k1 - k0) : 0.0;
-        double L0 = keyScaleLevel[j][k], L1 = keyScaleLevel[j + 1][k];
-        double c = keyScaleCurve[j + 1][k];
-        double L = (c > 0.99999 && c < 1.00001) ? L0 + t * (L1 - L0) : L0 + (L1 - L0) / (c - 1.0) * (std::pow(c, t) - 1.0);
+        double L = OrvControl::keyScaleLevelDb(v.targetPitch, &keyScaleKey[0][k], &keyScaleLevel[0][k],
+                                               &keyScaleCurve[0][k], 8);
         if (k == 7) L *= 0.5017167;  // a cutoff shift in semitones for Z
-        float G = lookupTrunc(1200.0 + kDbToTable * L);
+        float G = T(1200.0 + OrvControl::kDbToTable * L);
         if (k < 6) G *= opWaveSign[k];
         int32_t negative = 0;
-        double s = velocitySensitivity(k, negative);
-        double vel = negative ? 127.0 - v.velocity : v.velocity;
-        double V = std::pow(vel * 0.0156, s * 0.0245);
-        v.velocityAmp[k] = static_cast<float>(G * V);
+        const float sens = velocitySensitivity(k, negative);
+        v.velocityAmp[k] = G * OrvControl::velocityGain(v.velocity, sens, negative != 0);
     }
 
     // 10, 11. Velocity and key factors of the envelope times.
-    for (int k = 0; k < kEnvelopes; ++k)
-        v.envVelTimeScale[k] = lookupTrunc(1200.0 + kDbToTable * (v.velocity - 64.0f) * envVelScaling[k]);
     for (int k = 0; k < kEnvelopes; ++k) {
-        double x = (v.targetPitch - 60.0) * envKeyScaling[k];
-        v.envKeyTimeScale[k] = lookupTrunc(1200.0 + kDbToTable * x);
-        double octaves = std::clamp(x / 6.0206 + 1000.5, 0.0, 4000.0);
-        int32_t m = static_cast<int32_t>(octaves) - 1000;
-        v.envKeyTimeScalePow2[k] = lookupTrunc(1200.0 + kOctaveStepsPerDb * m);
+        const OrvControl::EnvelopeTimeScale ts =
+            OrvControl::envelopeTimeScale(v.velocity, envVelScaling[k], v.targetPitch, envKeyScaling[k], T);
+        v.envVelTimeScale[k] = ts.velocity;
+        v.envKeyTimeScale[k] = ts.key;
+        v.envKeyTimeScalePow2[k] = ts.keyPow2;
     }
 
     // 12, 13.
@@ -174,13 +163,12 @@ void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32
 
     // 16. LFO rates.
     for (int i = 0; i < 2; ++i) {
-        double r = easyLfoRate(lfoRate[i]) + (v.targetPitch - 60.0) * lfoKeyScaling[i] + (v.velocity - 64.0) * lfoVelScaling[i];
-        if (!lfoTempoSync[i]) v.lfoRate[i] = lookupTrunc(1381.8816 + 5.0 * r) * 128.0f / controlRate;
-        double octave = std::clamp((r + 1224.37632) / 12.0 + 0.5, -1e6, 1e6);
-        double rr = std::trunc(octave) * 12.0 - 1224.37632;
-        float F = lookupTrunc(1381.8816 + 5.0 * rr);
-        v.lfoOctaveHalfHz[i] = 0.5f * F;
-        v.lfoOctaveIncrement[i] = F / controlRate * 128.0f;
+        const float r = easyLfoRate(lfoRate[i]) + (v.targetPitch - 60.0f) * lfoKeyScaling[i] +
+                        (v.velocity - 64.0f) * lfoVelScaling[i];
+        const OrvControl::VoiceLfoRate lr = OrvControl::voiceLfoRate(r, controlRate, T);
+        if (!lfoTempoSync[i]) v.lfoRate[i] = lr.rate;
+        v.lfoOctaveHalfHz[i] = lr.octaveHalfHz;
+        v.lfoOctaveIncrement[i] = lr.octaveIncrement;
     }
 
     // 17. Portamento start.
