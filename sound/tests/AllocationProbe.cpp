@@ -8,10 +8,12 @@ namespace {
 
 std::atomic<bool> g_tracking{false};
 std::atomic<size_t> g_largest{0};
+std::atomic<size_t> g_count{0};
 
 void* allocate(size_t size)
 {
     if (g_tracking.load(std::memory_order_relaxed)) {
+        g_count.fetch_add(1, std::memory_order_relaxed);
         size_t seen = g_largest.load(std::memory_order_relaxed);
         while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
         }
@@ -54,6 +56,7 @@ namespace SoundTest {
 AllocationProbe::AllocationProbe()
 {
     g_largest = 0;
+    g_count = 0;
     g_tracking = true;
 }
 
@@ -68,3 +71,8 @@ size_t AllocationProbe::largest() const
 }
 
 } // namespace SoundTest
+
+size_t SoundTest::AllocationProbe::count() const
+{
+    return g_count.load();
+}

@@ -12,6 +12,7 @@ public:
     AllocationProbe();
     ~AllocationProbe();
     size_t largest() const;
+    size_t count() const;
 };
 
 } // namespace SoundTest
