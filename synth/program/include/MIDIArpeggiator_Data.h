@@ -11,6 +11,10 @@
 
 namespace ZV {
 
+namespace GP {
+class Stream;
+}
+
 struct MIDIArpeggiator_Step {
     uint8_t on = 1;
     uint8_t tie = 0;
@@ -24,6 +28,9 @@ struct MIDIArpeggiator_Step {
 
 struct MIDIArpeggiator_Data {
     static constexpr int32_t kStepCount = 32;
+    static constexpr uint32_t kStreamVersion = 4;
+    static constexpr uint32_t kStepStreamVersion = 2;
+    static constexpr uint32_t kStreamBytes = 346;
 
     uint8_t on = 0;
     int32_t numSteps = 8;
@@ -54,6 +61,16 @@ struct MIDIArpeggiator_Data {
 
     // The note a cleared step i gets from the on flags of the steps before it.
     int32_t derivedNote(int32_t step) const;
+
+    // Writes the stream form (version 4, 346 bytes); always true.
+    bool write(GP::Stream& stream) const;
+    // Reads stream versions 1..4 as they are, without limits; `reserved`
+    // keeps its value. Always true: a failed read shows in the stream.
+    bool read(GP::Stream& stream);
+
+    // Limits every field to its range (flags to 0 or 1, a negative count or
+    // note to its upper bound), as a pattern must be before it is played.
+    void limitToRanges();
 
     friend bool operator==(const MIDIArpeggiator_Data&, const MIDIArpeggiator_Data&) = default;
 };

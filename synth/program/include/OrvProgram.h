@@ -26,12 +26,21 @@
 #include <string>
 
 #include "MIDIArpeggiator_Data.h"
+
+namespace ZV::GP {
+class Stream;
+}
 #include "ParameterAddress.h"
 
 class OrvProgram {
 public:
     static constexpr int32_t kLinkTableSize = 33;
     static constexpr int32_t kCategoryCount = 44;
+    // The four characters "OrvE", the first in the most significant byte.
+    static constexpr uint32_t kStreamMagic = 0x4F727645;
+    static constexpr uint32_t kStreamVersion = 207;
+    // A fixed check value, not the number of values that follow.
+    static constexpr uint32_t kStreamParameterCount = 9148;
 
     OrvProgram();
     OrvProgram(const OrvProgram&) = delete;
@@ -82,6 +91,17 @@ public:
     // writeAllCorners.
     void setOperatorCornerValue(int32_t row, int32_t position, int32_t corner, float value);
 
+    // Writes the program stream (version 207) in the stream's byte order;
+    // true when the storage is still good afterwards.
+    bool write(ZV::GP::Stream& stream) const;
+
+    // Reads a program stream of any version up to 207, converting older
+    // versions, in either byte order. The program changes only when the
+    // whole stream was read: a stream that fails part-way, has a newer
+    // version or a wrong parameter count leaves it as it was. Values read
+    // are limited to their parameters' ranges.
+    bool read(ZV::GP::Stream& stream);
+
     // The n-th category word (0..19 instrument categories, 20 a separator,
     // 21..43 sound characters); the empty text outside 0..43.
     static const char* getCategoryName(int32_t n);
@@ -116,5 +136,11 @@ protected:
     }
 
 private:
+    // Copies every member, the ones assign leaves alone included.
+    void copyStateFrom(const OrvProgram& source);
+    // Limits the values a stream delivered to their parameters' ranges.
+    void limitReadValues();
+    bool readInto(ZV::GP::Stream& stream);
+
     float prepareValue(const ParameterAddress& address, float value, bool clamp) const;
 };

@@ -3,6 +3,7 @@
 
 #include "OrvProgram.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ProgramTables.h"
@@ -359,6 +360,77 @@ void OrvProgram::completeImportedProgram() {
     std::fill(std::begin(linkTable), std::end(linkTable), -1);
     arpeggiatorData->reset();
     std::fill(std::begin(easyEdit), std::end(easyEdit), 0.0f);
+}
+
+void OrvProgram::copyStateFrom(const OrvProgram& source) {
+    if (&source == this) return;
+    legacyTexts = source.legacyTexts;
+    std::copy(std::begin(source.globals), std::end(source.globals), globals);
+    std::copy(&source.sound[0][0], &source.sound[0][0] + kSoundCount * kCornerCount, &sound[0][0]);
+    std::copy(std::begin(source.microtuning), std::end(source.microtuning), microtuning);
+    std::copy(&source.fmMatrix[0][0][0], &source.fmMatrix[0][0][0] + sizeof(fmMatrix), &fmMatrix[0][0][0]);
+    std::copy(&source.operatorRows[0][0], &source.operatorRows[0][0] + kOperatorRowCount * kOperatorPositions,
+              &operatorRows[0][0]);
+    std::copy(&source.operatorCornerRows[0][0][0],
+              &source.operatorCornerRows[0][0][0] + sizeof(operatorCornerRows) / sizeof(float),
+              &operatorCornerRows[0][0][0]);
+    std::copy(&source.envelopes[0][0][0], &source.envelopes[0][0][0] + sizeof(envelopes) / sizeof(float),
+              &envelopes[0][0][0]);
+    std::copy(&source.keyScaling[0][0][0], &source.keyScaling[0][0][0] + sizeof(keyScaling) / sizeof(float),
+              &keyScaling[0][0][0]);
+    std::copy(std::begin(source.linkTable), std::end(source.linkTable), linkTable);
+    *arpeggiatorData = *source.arpeggiatorData;
+    editCorner = source.editCorner;
+    legacyValue = source.legacyValue;
+    cornerNames = source.cornerNames;
+    writeAllCorners = source.writeAllCorners;
+    std::copy(std::begin(source.easyEdit), std::end(source.easyEdit), easyEdit);
+}
+
+namespace {
+
+// A value that is no number becomes the default; any other value is limited
+// to the range, except the default itself, which some parameters keep below
+// their minimum.
+template <typename T>
+void limitToInfo(T& value, const ParameterAddress& address) {
+    ParameterInfo info;
+    const bool known = address.getInfo(info);
+    const float v = static_cast<float>(value);
+    if (std::isnan(v)) {
+        value = static_cast<T>(known ? info.defaultValue : 0.0f);
+        return;
+    }
+    if (!known || v == info.defaultValue) return;
+    value = static_cast<T>(std::clamp(v, info.minimum, info.maximum));
+}
+
+}  // namespace
+
+void OrvProgram::limitReadValues() {
+    for (int32_t i = 0; i < kGlobalCount; ++i) limitToInfo(globals[i], {kGroupGlobal, i, 0, 0, -1});
+    for (int32_t k = 0; k < kSoundCount; ++k)
+        for (int32_t c = 0; c < kCornerCount; ++c)
+            limitToInfo(sound[k][c], {kGroupSound, kFirstSoundIndex + k, 0, 0, c});
+    for (int32_t r = 0; r < kOperatorRowCount; ++r)
+        for (int32_t p = 0; p < kOperatorPositions; ++p)
+            limitToInfo(operatorRows[r][p], {kGroupOperator, r, p, 0, -1});
+    for (int32_t row : {33, 35, 36, 37})
+        for (int32_t p = 0; p < kOperatorPositions; ++p)
+            for (int32_t c = 0; c < kCornerCount; ++c)
+                limitToInfo(operatorCornerRows[row - kFirstCornerRow][p][c], {kGroupOperatorCorner, row, p, 0, c});
+    for (int32_t kind = 0; kind < kPointKinds; ++kind)
+        for (int32_t p = 0; p < kOperatorPositions; ++p)
+            for (int32_t b = 0; b < kPointCount; ++b) {
+                limitToInfo(envelopes[kind][p][b], {kGroupEnvelope, kind, p, b, -1});
+                if (p < kKeyScalingPositions) limitToInfo(keyScaling[kind][p][b], {kGroupKeyScaling, kind, p, b, -1});
+            }
+    for (int32_t s = 0; s < kMatrixSize; ++s)
+        for (int32_t d = 0; d < kMatrixSize; ++d)
+            for (int32_t c = 0; c < kCornerCount; ++c) limitToInfo(fmMatrix[s][d][c], {kGroupFMMatrix, s, d, 0, c});
+    for (int32_t n = 0; n < kMicrotuneNotes; ++n) limitToInfo(microtuning[n], {kGroupMicrotuning, n, 0, 0, -1});
+    for (int32_t i = 0; i < kEasyEditCount; ++i) limitToInfo(easyEdit[i], {kGroupEasyEdit, i, 0, 0, -1});
+    arpeggiatorData->limitToRanges();
 }
 
 const char* OrvProgram::getCategoryName(int32_t n) {
