@@ -3,7 +3,8 @@
 #include "System/MemoryStorage_GP.h"
 #include "System/MessageBox_GP.h"
 #include "System/Stream_GP.h"
-#include "System/Utf8Text_GP.h"
+#include "System/String_GP.h"
+#include "resources/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
 
@@ -61,22 +62,22 @@ I18N::MessageMap parse(std::vector<std::uint8_t> bytes)
     return map;
 }
 
-std::vector<std::uint8_t> fixtureBytes;
-
-bool fixtureFinder(const void*, const char* type, const std::string& name, std::vector<std::uint8_t>& bytes)
-{
-    if (std::string(type) != "LOCA" || name != "application_DEU")
-        return false;
-    bytes = fixtureBytes;
-    return true;
-}
+// A resource module holding one catalog, registered for the test's life as
+// the build step registers the embedded tables.
+struct CatalogModule {
+    std::vector<std::uint8_t> bytes;
+    ZV::Platform::ResourceEntry entry;
+    ZV::Platform::ResourceModule module;
+    explicit CatalogModule(std::vector<std::uint8_t> mo, const char* name = "application_DEU")
+        : bytes(std::move(mo))
+        , entry{"LOCA", name, 0, false, bytes.data(), bytes.size()}
+        , module("i18n_tests_catalogs", &entry, 1)
+    {
+    }
+};
 
 struct LanguageReset {
-    ~LanguageReset()
-    {
-        I18N::setLanguage(nullptr, nullptr);
-        I18N::setResourceFinder(nullptr);
-    }
+    ~LanguageReset() { I18N::setLanguage(nullptr, nullptr); }
 };
 
 TEST(I18NCatalog, ParsesMsgfmtOutputInBothByteOrders)
@@ -94,9 +95,8 @@ TEST(I18NCatalog, ParsesMsgfmtOutputInBothByteOrders)
 TEST(I18NCatalog, LoadsFromTheResourceLayerAndTranslates)
 {
     LanguageReset reset;
-    fixtureBytes = compileCatalog("big");
-    I18N::setResourceFinder(&fixtureFinder);
-    I18N::setLanguage(&fixtureBytes, "DEU");
+    CatalogModule resources(compileCatalog("big"));
+    I18N::setLanguage(&resources.module, "DEU");
     ASSERT_STREQ(I18N::language(), "DEU");
 
     I18N::Catalog catalog("application");
@@ -121,8 +121,7 @@ TEST(I18NCatalog, LoadsFromTheResourceLayerAndTranslates)
 TEST(I18NCatalog, NoLanguageMeansEmptyCatalogs)
 {
     LanguageReset reset;
-    fixtureBytes = compileCatalog("little");
-    I18N::setResourceFinder(&fixtureFinder);
+    CatalogModule resources(compileCatalog("little"));
     I18N::setLanguage(nullptr, nullptr);
     EXPECT_EQ(I18N::language(), nullptr);
     I18N::Catalog catalog("application");
@@ -137,13 +136,13 @@ TEST(I18NCatalog, ModuleWithoutCodeTakesTheUserLanguage)
     const char* saved = std::getenv("LC_ALL");
     const std::string savedValue = saved != nullptr ? saved : "";
     setenv("LC_ALL", "de_DE.UTF-8", 1);
-    int module = 0;
-    I18N::setLanguage(&module, nullptr);
+    CatalogModule resources({});
+    I18N::setLanguage(&resources.module, nullptr);
     EXPECT_STREQ(I18N::language(), "DEU");
     setenv("LC_ALL", "pt_BR.UTF-8", 1);
-    I18N::setLanguage(&module, "");
+    I18N::setLanguage(&resources.module, "");
     EXPECT_STREQ(I18N::language(), "ENG");
-    I18N::setLanguage(&module, "A-very-long-language-code");
+    I18N::setLanguage(&resources.module, "A-very-long-language-code");
     EXPECT_STREQ(I18N::language(), "A-very-long-lan"); // at most 15 characters
     if (saved != nullptr)
         setenv("LC_ALL", savedValue.c_str(), 1);
@@ -200,7 +199,7 @@ TEST(I18NCatalog, TranslateFromManyThreads)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 200; ++round)
                 for (const auto& key : keys)
-                    if (I18N::translate(catalog, key) != utf8ToUtf16(key))
+                    if (I18N::translate(catalog, key) != String::fromUtf8(key))
                         ++mismatches[t];
         });
     for (auto& thread : threads)
@@ -237,16 +236,6 @@ TEST(I18NFormat, OnlyTheFirstFormatErrorIsReported)
     ASSERT_EQ(sink.boxes().size(), 1u);
     EXPECT_NE(sink.boxes()[0].text.find(u"Internationalization exception:\n"), std::u16string::npos);
     EXPECT_NE(sink.boxes()[0].text.find(u"( '%1% and %2%' )"), std::u16string::npos);
-}
-
-TEST(Utf8Text, RoundTripAndMalformedInput)
-{
-    const std::u16string text = u"Gr\u00FC\u00DFe \u20AC \U0001F3B9";
-    EXPECT_EQ(utf8ToUtf16(utf16ToUtf8(text)), text);
-    EXPECT_EQ(utf8ToUtf16("ab\0cd"), u"ab");
-    EXPECT_EQ(utf8ToUtf16("a\xC3"), u"a\uFFFD");       // cut-off sequence
-    EXPECT_EQ(utf8ToUtf16("\xC0\xAF" "b"), u"\uFFFDb"); // overlong form
-    EXPECT_EQ(utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
 }
 
 } // namespace

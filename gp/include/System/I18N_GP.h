@@ -13,6 +13,8 @@
 // process. Catalogs are built on first use. Building and the cache inserts are
 // guarded, so any thread may translate at any time.
 
+#include "System/ResourceStorage_GP.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -86,18 +88,12 @@ private:
     std::map<const char*, std::unique_ptr<Format>> formats_;
 };
 
-// Finds the bytes of a resource by type and name in a module; answers false
-// when there is none. The resource layer installs the finder.
-using ResourceFinder = bool (*)(const void* module, const char* type, const std::string& name,
-                                std::vector<std::uint8_t>& bytes);
-void setResourceFinder(ResourceFinder finder);
-
 // Remembers the module holding the catalogs and the language code (at most 15
 // characters). A module without a code takes the user's default language;
 // neither sets the system default, which language() reports as null.
-void setLanguage(const void* module, const char* code);
+void setLanguage(ModuleHandle module, const char* code);
 const char* language();
-const void* resourceModule();
+ModuleHandle resourceModule();
 
 Catalog& libraryCatalog();
 Catalog& applicationCatalog();

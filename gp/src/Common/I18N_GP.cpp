@@ -2,10 +2,10 @@
 
 #include "System/I18N_GP.h"
 
-#include "System/MemoryStorage_GP.h"
+#include "System/ResourceStorage_GP.h"
 #include "System/MessageBox_GP.h"
 #include "System/Stream_GP.h"
-#include "System/Utf8Text_GP.h"
+#include "System/String_GP.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,17 +23,8 @@ constexpr std::uint32_t MoMagicSwapped = 0xDE120495;
 constexpr std::size_t LanguageCapacity = 16;
 
 std::mutex languageMutex;
-const void* languageModule = nullptr;
+ModuleHandle languageModule = nullptr;
 char languageCode[LanguageCapacity] = {1}; // 1 in the first byte: system default
-std::atomic<ResourceFinder> resourceFinder{nullptr};
-
-std::u16string widen(const char* text)
-{
-    std::u16string out;
-    for (const char* p = text; *p != '\0'; ++p)
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
-    return out;
-}
 
 // The user's language from the locale environment, as the library's codes.
 const char* userDefaultLanguage()
@@ -103,9 +94,7 @@ Catalog& namedCatalog(const char* domain)
 
 } // namespace
 
-void setResourceFinder(ResourceFinder finder) { resourceFinder.store(finder); }
-
-void setLanguage(const void* module, const char* code)
+void setLanguage(ModuleHandle module, const char* code)
 {
     std::lock_guard<std::mutex> lock(languageMutex);
     languageModule = module;
@@ -126,7 +115,7 @@ const char* language()
     return languageCode[0] == 1 ? nullptr : languageCode;
 }
 
-const void* resourceModule()
+ModuleHandle resourceModule()
 {
     std::lock_guard<std::mutex> lock(languageMutex);
     return languageModule;
@@ -153,7 +142,7 @@ const std::u16string& Catalog::translate(const char* key)
     auto message = messages_.find(key);
     const std::string& text = message != messages_.end() ? message->second : std::string(key);
     // Entries are never removed, so the reference stays valid.
-    return cache_.emplace(key, utf8ToUtf16(text)).first->second;
+    return cache_.emplace(key, String::fromUtf8(text)).first->second;
 }
 
 const Format& Catalog::format(const char* key)
@@ -172,14 +161,11 @@ Catalog& resourcesCatalog() { return namedCatalog("resources"); }
 
 bool loadCatalog(MessageMap& messages, const std::string& domain, const char* language)
 {
-    ResourceFinder finder = resourceFinder.load();
-    if (finder == nullptr || language == nullptr)
+    if (language == nullptr)
         return false;
-    std::vector<std::uint8_t> bytes;
-    if (!finder(resourceModule(), "LOCA", domain + "_" + language, bytes) || bytes.empty())
-        return false;
-    MemoryStorage storage;
-    if (!storage.openExternal(IStorage::ModeRead, bytes.data(), bytes.size()))
+    const std::string name = domain + "_" + language;
+    ResourceStorage storage;
+    if (!storage.open(resourceModule(), name.c_str(), "LOCA"))
         return false;
     Stream stream(&storage);
     stream.setByteOrder(Stream::LittleEndian);
@@ -236,7 +222,7 @@ std::u16string translateOrReport(const FormatError& error, const char* key)
         report += "\n( '";
         report += key != nullptr ? key : "???";
         report += "' )";
-        showMessageBox(widen(report.c_str()), ButtonsOK, 0, IconNone);
+        showMessageBox(String::widen(report), ButtonsOK, 0, IconNone);
     }
     if (key == nullptr)
         return std::u16string();

@@ -20,7 +20,7 @@
 #include "System/I18N_GP.h"
 #include "System/MessageBox_GP.h"
 #include "System/Stream_GP.h"
-#include "System/Utf8Text_GP.h"
+#include "System/String_GP.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ bool OrvProgram::write(Stream& s) const {
     s.writeUInt32(kStreamMagic);
     s.writeUInt32(kStreamVersion);
     s.writeUInt32(kStreamParameterCount);
-    for (const std::u16string& name : cornerNames) s.writeString(ZV::GP::utf16ToUtf8(name));
+    for (const std::u16string& name : cornerNames) s.writeString(ZV::GP::String::toUtf8(name));
     for (int32_t i = 0; i < kGlobalCount; ++i)
         if (i != 11 && i != 12) s.writeFloat32(globals[i]);
     for (int32_t c = 0; c < kCornerCount; ++c)
@@ -145,7 +145,7 @@ bool OrvProgram::readInto(Stream& s) {
         for (std::string& text : legacyTexts) OrvStream::readString(s, text);
         legacyValue = s.readUInt32();
     } else {
-        for (std::u16string& name : cornerNames) name = ZV::GP::utf8ToUtf16(s.readString());
+        for (std::u16string& name : cornerNames) name = ZV::GP::String::fromUtf8(s.readString());
     }
 
     for (int32_t i = 0; i < kGlobalCount; ++i) {

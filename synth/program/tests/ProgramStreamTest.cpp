@@ -11,7 +11,7 @@
 #include "System/MemoryStream_GP.h"
 #include "System/MessageBox_GP.h"
 #include "System/Stream_GP.h"
-#include "System/Utf8Text_GP.h"
+#include "System/String_GP.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ struct OldWriter {
             }
             s.writeUInt32(static_cast<uint32_t>(p.legacyValue));
         } else {
-            for (const auto& name : p.cornerNames) s.writeString(ZV::GP::utf16ToUtf8(name));
+            for (const auto& name : p.cornerNames) s.writeString(ZV::GP::String::toUtf8(name));
         }
         for (int32_t i = 0; i < kGlobalCount; ++i) {
             if (i == 11 || i == 12 || (version < 204 && i == 43)) continue;
