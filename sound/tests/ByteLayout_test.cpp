@@ -168,3 +168,24 @@ TEST(ByteLayout, RepositoryReferenceRoundTripsAndPrints)
     Reader w(wrongVersion);
     EXPECT_FALSE(back.read(w.stream));
 }
+
+TEST(ByteLayout, SizePatcherCountsItsFieldOnlyWhenAsked)
+{
+    for (bool includesField : {true, false}) {
+        auto s = writable();
+        s->writeUInt32(0xAABBCCDD);  // something before the patched field
+        {
+            StreamSizePatcher patch(*s, 0xFFFF, includesField);
+            s->writeUInt32(1);
+            s->writeUInt8(2);
+        }
+        s->writeUInt8(3);  // the stream stands at the end again
+        const Bytes bytes = written(*s);
+        ASSERT_EQ(bytes.size(), 4u + 8u + 5u + 1u);
+        Bytes size(bytes.begin() + 4, bytes.begin() + 12);
+        Bytes expected;
+        u64(expected, includesField ? 13 : 5);
+        EXPECT_EQ(size, expected) << includesField;
+        EXPECT_EQ(bytes.back(), 3);
+    }
+}

@@ -141,6 +141,16 @@ TEST(ItemTree, CloneIsDeepWithFreshGuidsAndTheSameKeys)
     EXPECT_EQ(c9->getChild(5)->getClassId(), ExtendedItem::kClassId);
     EXPECT_EQ(c9->getChild(5)->getParent(), c9);
     EXPECT_TRUE(copy->getChild(3)->isUnread());
+
+    // A copy of a child is detached: it is in no container, so it must not
+    // claim the source's parent.
+    ItemPtr childCopy = root->getChild(9)->clone();
+    EXPECT_EQ(childCopy->getParent(), nullptr);
+    ItemPtr hand = std::move(childCopy);
+    Item* raw = hand.get();
+    ASSERT_TRUE(raw->moveTo(root.get(), hand));
+    EXPECT_EQ(raw->getParent(), root.get());
+    EXPECT_EQ(root->getNumChildren(), 3u);
 }
 
 TEST(ItemTree, UnreadContentIsFoundInDescendantsOnlyWhenAsked)

@@ -416,3 +416,29 @@ TEST(TreeIO, NoFactoryMeansUnknownClass)
     ReadContext context;
     EXPECT_EQ(readItem(root, r.stream, context), Result(Result::UnknownClass));
 }
+
+TEST(TreeIO, AnExternalRegistryOutlivesTheContextThatFilledIt)
+{
+    FactoryScope scope(&RepositoryFactory::getInstance());
+    ItemPtr tree = threeLevels();
+    const Bytes file = write(*tree);
+    Reader r(file);
+    Item root;
+    SkippedItemRegistry shared;
+    {
+        ReadContext first;
+        first.setSkippedItemRegistry(&shared);
+        first.setClassFilterMode(ReadContext::ReadListed);
+        ASSERT_EQ(readItem(root, r.stream, first), Result(Result::Ok));
+    }
+    EXPECT_EQ(shared.size(), 5u);
+    ReadContext later;
+    later.setSkippedItemRegistry(&shared);
+    ASSERT_EQ(loadSkippedItem(root, r.stream, later, 5), Result(Result::Ok));
+    EXPECT_FALSE(root.hasUnreadContent(true));
+    EXPECT_EQ(write(root), file);
+
+    ReadContext none;
+    none.setSkippedItemRegistry(nullptr);
+    EXPECT_EQ(none.findSkippedItem(&root), nullptr);
+}
