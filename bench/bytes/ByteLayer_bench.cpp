@@ -13,31 +13,22 @@ using namespace ZV::GP;
 
 namespace {
 
-void WriteUInt32GrowingByStep(benchmark::State& state)
+// Argument 0: growth by 4 KiB steps; 1: growth by doubling.
+void WriteUInt32Growing(benchmark::State& state)
 {
     for (auto _ : state) {
         MemoryStream s;
-        s.memoryStorage().open(IStorage::ModeWrite, 0, 4096);
+        if (state.range(0) == 0)
+            s.memoryStorage().open(IStorage::ModeWrite, 0, 4096);
+        else
+            s.memoryStorage().openWithGrowthFactor(IStorage::ModeWrite, 4096, 1.0f);
         for (std::uint32_t i = 0; i < 100000; ++i)
             s.writeUInt32(i);
         benchmark::DoNotOptimize(s.memoryStorage().data());
     }
     state.SetBytesProcessed(state.iterations() * 400000);
 }
-BENCHMARK(WriteUInt32GrowingByStep);
-
-void WriteUInt32GrowingByFactor(benchmark::State& state)
-{
-    for (auto _ : state) {
-        MemoryStream s;
-        s.memoryStorage().openWithGrowthFactor(IStorage::ModeWrite, 4096, 1.0f);
-        for (std::uint32_t i = 0; i < 100000; ++i)
-            s.writeUInt32(i);
-        benchmark::DoNotOptimize(s.memoryStorage().data());
-    }
-    state.SetBytesProcessed(state.iterations() * 400000);
-}
-BENCHMARK(WriteUInt32GrowingByFactor);
+BENCHMARK(WriteUInt32Growing)->Arg(0)->Arg(1);
 
 void ReadSwappedValues(benchmark::State& state)
 {
