@@ -204,6 +204,16 @@ TEST(MessageBox, SinkGetsTheNormalisedBoxAndAnswers)
     EXPECT_EQ(sink.beeps(), 1);
 }
 
+TEST(MessageBox, WithoutAWindowTheBoxIsPrintedAndAnswersOK)
+{
+    testing::internal::CaptureStderr();
+    const MessageBoxResult result = showMessageBox(u"Overwrite caf\u00E9?", ButtonsYesNo, ResultNo, IconQuestion,
+                                                   u"Orv");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, ResultOK);
+    EXPECT_EQ(printed, "Orv: Overwrite caf\xC3\xA9?\n");
+}
+
 TEST(LibraryIdentity, CaptionIsCutWithoutSplittingASurrogatePair)
 {
     std::u16string caption(254, u'c');

@@ -112,6 +112,7 @@ TEST(String, ToWideNeverReadsPastTheLength)
 TEST(String, Utf8HelpersAndWidening)
 {
     EXPECT_EQ(String::fromUtf8("\xC3\xA9t\xC3\xA9"), u"\u00E9t\u00E9");
+    EXPECT_EQ(String::fromUtf8(std::string("ab\0cd", 5)), u"ab") << "up to the terminator";
     String s = u"x";
     s.appendUtf8("\xC3\xA9zz", 2);
     s.appendUtf8("!");

@@ -1,6 +1,7 @@
 #include "System/MessageBox_GP.h"
 
 #include "System/LibraryIdentity_GP.h"
+#include "System/String_GP.h"
 
 #include <atomic>
 #include <cstdio>
@@ -18,46 +19,14 @@ public:
         // The assertion report has already gone to stderr.
         if (request.assertion)
             return -1;
-        std::string caption = narrowForConsole(request.caption);
-        std::string text = narrowForConsole(request.text);
+        const std::string caption = String::toUtf8(request.caption);
+        const std::string text = String::toUtf8(request.text);
         std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
         std::fflush(stderr);
         return -1;
     }
 
     void beep() override {}
-
-private:
-    // Console output only: UTF-8 of the units, lone surrogates as '?'.
-    static std::string narrowForConsole(const std::u16string& text)
-    {
-        std::string out;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            std::uint32_t c = text[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                c = '?';
-            }
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (c >> 18));
-                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return out;
-    }
 };
 
 ConsoleMessageBoxSink consoleSink;

@@ -263,7 +263,7 @@ std::string String::toUtf8(std::u16string_view text)
 String String::fromUtf8(std::string_view text)
 {
     String out;
-    out.appendUtf8(text.data(), static_cast<std::ptrdiff_t>(text.size()));
+    appendUtf8To(out, terminated(text.data(), static_cast<std::ptrdiff_t>(text.size())));
     return out;
 }
 
