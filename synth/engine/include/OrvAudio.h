@@ -384,6 +384,13 @@ private:
     float voicePitch(const Voice& v) const;
     float filterEnvRange() const;
     void startFirstSegment(Voice& v, int32_t k, float filterRange);
+    // Control update (OrvAudio_ControlUpdate.cpp). The two voice helpers
+    // serve voice start and the control update alike.
+    void applyInputVoiceRule(float inputToOutput);
+    void updateGlobalCoefficients();
+    void updateVoiceValues();
+    void updateVoiceScaling(Voice& v) const;   // velocityAmp, envelope time factors, pitchEnvDepth
+    void updateVoiceLfoRates(Voice& v) const;  // lfoRate, lfoOctaveIncrement, lfoOctaveHalfHz
 
 public:
     // Per-sample synthesis of one voice: adds the voice's contribution to

@@ -1,8 +1,7 @@
 #pragma once
 // Global coefficients derived from the mixed sound parameters: portamento,
-// the noise colouring filter, the saturator X, the two-channel filter Z, and
-// the controller modulation amounts (levels, LFO depths, filter cutoff and
-// pitch) that the control update and the controller ramp share.
+// the noise colouring filter, the saturator X and the two-channel filter Z;
+// and the loudest point of an envelope, which the easy envelope edits use.
 
 #include "OrvAudio_Lookup.h"
 
@@ -65,24 +64,6 @@ FilterCoefs filterCoefficients(const FilterSettings& f, float sampleRate, const 
 
 // Low-pass, band-pass and high-pass weights of mode m (0 low, 1 band, 2 high).
 void filterModeBlend(float mode, float& low, float& band, float& high);
-
-// Controller modulation of the operators, the filter and the pitch.
-// `modRow` is 20 rows of 9 targets (A..F, X, Z, pitch); `ctrl` the smoothed
-// controllers (0 bend -1..1, 1 aftertouch, 2 wheel, 3 breath, 4, 5
-// controllers 1 and 2).
-struct ControllerAmounts {
-    float opLevelIndex[8] = {};
-    float opLfo1Amount[8] = {};
-    float opLfo2Amount[8] = {};
-    float lfo1PitchDepth = 0.0f;
-    float lfo2PitchDepth = 0.0f;
-    // Pitch offset common to every voice (controllers plus the note-to-Hz
-    // constant) and the bend in semitones for voices that follow it.
-    float pitchBase = 0.0f;
-    float pitchBend = 0.0f;
-};
-void controllerAmounts(const float (*modRow)[9], const float* ctrl, float bendTarget, const int* lfoOn,
-                       int carrierMask, const float* easy, ControllerAmounts& out);
 
 // Index of the loudest point among 0..loopStart (first strictly higher level
 // than all before, from 0); 0 for a negative loop start. Levels at

@@ -1,6 +1,5 @@
 #include "OrvAudio_Coefficients.h"
 
-#include "OrvAudio_EasyEdit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,48 +81,6 @@ FilterCoefs filterCoefficients(const FilterSettings& f, float sampleRate, const 
         z.highMix[lane] = filter2 ? high2 : high1;
     }
     return z;
-}
-
-void controllerAmounts(const float (*M)[9], const float* ctrl, float bendTarget, const int* lfoOn, int carrierMask,
-                       const float* easy, ControllerAmounts& out) {
-    const float pb = ctrl[0];
-    const float* c = ctrl; // c[1]..c[5]
-
-    auto lfoSum = [&](int baseRow, int k, bool offsetOnBase) {
-        double sum = lfoModAmount(M[baseRow][k], k, offsetOnBase, carrierMask, easy);
-        for (int i = 1; i <= 5; ++i) sum += lfoModAmount(M[baseRow + i][k], k, false, carrierMask, easy) * c[i];
-        return sum;
-    };
-
-    for (int k = 0; k < 7; ++k) {
-        double f = 1.0;
-        for (int i = 1; i <= 5; ++i) {
-            const float a = M[1 + i][k];
-            f *= a >= 0.0f ? (c[i] - 1.0f) * a + 1.0f : c[i] * a + 1.0f;
-        }
-        f *= pb * (bendTarget > 0.0f ? M[0][k] : M[1][k]) + 1.0f;
-        out.opLevelIndex[k] = static_cast<float>(std::log(std::max(0.001, f)) * 86.5617 + 1200.0);
-    }
-    // The filter's level index is a cutoff shift in semitones; breath acts
-    // around its middle position.
-    const float zShift = c[1] * M[2][7] + c[2] * M[3][7] + (2.0f * c[3] - 1.0f) * M[4][7] + c[4] * M[5][7] +
-                         c[5] * M[6][7] + pb * (pb > 0.0f ? M[0][7] : M[1][7]);
-    out.opLevelIndex[7] = 5.0f * zShift + 1200.0f;
-
-    for (int k = 0; k < 8; ++k) {
-        out.opLfo1Amount[k] = lfoOn[0] ? static_cast<float>(-159.4525 * lfoSum(8, k, false)) : 0.0f;
-        out.opLfo2Amount[k] = lfoOn[1] ? static_cast<float>(-159.4525 * lfoSum(14, k, true)) : 0.0f;
-    }
-
-    const double P = static_cast<double>(c[1]) * M[2][8] + static_cast<double>(c[2]) * M[3][8] +
-                     (2.0 * c[3] - 1.0) * M[4][8] + static_cast<double>(c[4]) * M[5][8] +
-                     static_cast<double>(c[5]) * M[6][8] + 276.376316;
-    out.pitchBase = static_cast<float>(P);
-    out.pitchBend = pb * (pb > 0.0f ? M[0][8] : M[1][8]);
-
-    // The easy vibrato offset goes to LFO 1 for the pitch.
-    out.lfo1PitchDepth = lfoOn[0] ? static_cast<float>(lfoSum(8, kTargetPitch, true)) : 0.0f;
-    out.lfo2PitchDepth = lfoOn[1] ? static_cast<float>(lfoSum(14, kTargetPitch, false)) : 0.0f;
 }
 
 int envelopePeakPoint(const float* level, int stride, int loopStart) {

@@ -98,30 +98,9 @@ void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32
     for (int k = 0; k < 8; ++k)
         if (mixedParams.opOn[k] != 0.0f) v.envActiveMask |= 1 << k;
 
-    // 9. Key scaling and velocity gain per operator, at the tuned pitch.
-    const OrvControl::ExpLookup T = expTable();
-    for (int k = 0; k < 8; ++k) {
-        double L = OrvControl::keyScaleLevelDb(v.targetPitch, &keyScaleKey[0][k], &keyScaleLevel[0][k],
-                                               &keyScaleCurve[0][k], 8);
-        if (k == 7) L *= 0.5017167;  // a cutoff shift in semitones for Z
-        float G = T(1200.0 + OrvControl::kDbToTable * L);
-        if (k < 6) G *= opWaveSign[k];
-        int32_t negative = 0;
-        const float sens = velocitySensitivity(k, negative);
-        v.velocityAmp[k] = G * OrvControl::velocityGain(v.velocity, sens, negative != 0);
-    }
-
-    // 10, 11. Velocity and key factors of the envelope times.
-    for (int k = 0; k < kEnvelopes; ++k) {
-        const OrvControl::EnvelopeTimeScale ts =
-            OrvControl::envelopeTimeScale(v.velocity, envVelScaling[k], v.targetPitch, envKeyScaling[k], T);
-        v.envVelTimeScale[k] = ts.velocity;
-        v.envKeyTimeScale[k] = ts.key;
-        v.envKeyTimeScalePow2[k] = ts.keyPow2;
-    }
-
-    // 12, 13.
-    v.pitchEnvDepth = ((v.velocity - 64.0f) * pitchVelSens + 1.0f) * pitchEnvAmount;
+    // 9 to 12. Key scaling and velocity gains at the tuned pitch, the key and
+    // velocity factors of the envelope times, the pitch-envelope depth.
+    updateVoiceScaling(v);
     const float f = filterEnvRange();
 
     // 14. A new voice starts every envelope at the level of its last point.
@@ -162,14 +141,7 @@ void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32
     }
 
     // 16. LFO rates.
-    for (int i = 0; i < 2; ++i) {
-        const float r = easyLfoRate(lfoRate[i]) + (v.targetPitch - 60.0f) * lfoKeyScaling[i] +
-                        (v.velocity - 64.0f) * lfoVelScaling[i];
-        const OrvControl::VoiceLfoRate lr = OrvControl::voiceLfoRate(r, controlRate, T);
-        if (!lfoTempoSync[i]) v.lfoRate[i] = lr.rate;
-        v.lfoOctaveHalfHz[i] = lr.octaveHalfHz;
-        v.lfoOctaveIncrement[i] = lr.octaveIncrement;
-    }
+    updateVoiceLfoRates(v);
 
     // 17. Portamento start.
     if (!portamentoOn) {

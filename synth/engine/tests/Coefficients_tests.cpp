@@ -1,10 +1,10 @@
 #include "ControlTestTable.h"
 #include "OrvAudio_Coefficients.h"
-#include "OrvAudio_EasyEdit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace OrvControl;
 
@@ -108,99 +108,6 @@ TEST(FilterZ, LanesHoldFilterTwoThenFilterOnePerChannel) {
     const FilterCoefs s = filterCoefficients(f, sr, T());
     EXPECT_NEAR(s.cutoffScale[0] / s.cutoffScale[1], 4.0f, 1e-3f);
     EXPECT_NEAR(s.inGain[1], std::sqrt(1.0f + 0.1f), 1e-5f);
-}
-
-struct ModFixture : ::testing::Test {
-    float modRow[20][9] = {};
-    float ctrl[8] = {};
-    int lfoOn[2] = {0, 0};
-    float easy[kEasyEditCount] = {};
-    ControllerAmounts out;
-    void run(float bendTarget = 0.0f, int carrierMask = 1) {
-        controllerAmounts(modRow, ctrl, bendTarget, lfoOn, carrierMask, easy, out);
-    }
-};
-
-TEST_F(ModFixture, NoAmountsGiveUnityLevels) {
-    ctrl[1] = 0.7f;
-    ctrl[2] = 0.2f;
-    run();
-    for (int k = 0; k < 8; ++k) {
-        EXPECT_NEAR(out.opLevelIndex[k], 1200.0f, 1e-3f) << k;
-        EXPECT_EQ(out.opLfo1Amount[k], 0.0f);
-    }
-    EXPECT_FLOAT_EQ(out.pitchBase, 276.376316f);
-}
-
-TEST_F(ModFixture, ModWheelOpensOrClosesTheLevel) {
-    struct Case { float amount, wheel, factor; };
-    const Case cases[] = {{1.0f, 0.0f, 0.001f}, {1.0f, 1.0f, 1.0f}, {0.5f, 0.0f, 0.5f}, {-1.0f, 1.0f, 0.001f},
-                          {-0.5f, 1.0f, 0.5f}, {-0.5f, 0.0f, 1.0f}};
-    for (const Case& c : cases) {
-        modRow[3][2] = c.amount; // mod wheel row, operator C
-        ctrl[2] = c.wheel;
-        run();
-        EXPECT_NEAR(out.opLevelIndex[2], std::log(c.factor) * 86.5617 + 1200, 1e-3) << c.amount << " " << c.wheel;
-    }
-    modRow[3][2] = 1.0f;
-    ctrl[2] = 0.0f;
-    run();
-    EXPECT_NEAR(out.opLevelIndex[2], 602.05f, 0.01f);
-}
-
-TEST_F(ModFixture, BendDirectionPicksTheRow) {
-    modRow[0][0] = 0.5f;   // bend up raises A
-    modRow[1][0] = -0.5f;  // bend down
-    ctrl[0] = 1.0f;
-    run(1.0f);
-    EXPECT_NEAR(out.opLevelIndex[0], std::log(1.5) * 86.5617 + 1200, 1e-3);
-    ctrl[0] = -1.0f;
-    run(-1.0f);
-    EXPECT_NEAR(out.opLevelIndex[0], std::log(1.5) * 86.5617 + 1200, 1e-3);
-
-    // Pitch: bend range up 2, down 12 semitones; controllers shift everyone.
-    modRow[0][8] = 2.0f;
-    modRow[1][8] = 12.0f;
-    modRow[2][8] = 1.0f;   // aftertouch
-    modRow[4][8] = 3.0f;   // breath acts around its middle
-    ctrl[1] = 0.5f;
-    ctrl[3] = 0.5f;
-    ctrl[0] = -0.5f;
-    run(-0.5f);
-    EXPECT_FLOAT_EQ(out.pitchBend, -6.0f);
-    EXPECT_NEAR(out.pitchBase, 0.5f + 276.376316f, 1e-4f);
-}
-
-TEST_F(ModFixture, FilterCutoffShiftInSemitones) {
-    modRow[4][7] = 12.0f; // breath
-    ctrl[3] = 0.0f;
-    run();
-    EXPECT_FLOAT_EQ(out.opLevelIndex[7], 1200.0f - 60.0f);
-    ctrl[3] = 1.0f;
-    modRow[0][7] = 2.0f;
-    ctrl[0] = 0.5f;
-    run(0.5f);
-    EXPECT_FLOAT_EQ(out.opLevelIndex[7], 1200.0f + 5.0f * 13.0f);
-}
-
-TEST_F(ModFixture, LfoAmountsOnlyWhileTheLfoRuns) {
-    modRow[8][1] = 0.5f;   // LFO 1 -> B
-    modRow[10][1] = 0.2f;  // LFO 1 x wheel -> B
-    modRow[14][1] = 0.4f;  // LFO 2 -> B
-    modRow[8][8] = 1.0f;   // LFO 1 -> pitch
-    modRow[14][8] = 2.0f;
-    ctrl[2] = 0.5f;
-    easy[kEasyLfoTimbre] = 0.5f;   // modulators: offset on LFO 2 only
-    easy[kEasyLfoVibrato] = 1.0f;  // pitch: offset on LFO 1 only
-    run();
-    EXPECT_EQ(out.opLfo1Amount[1], 0.0f);
-    EXPECT_EQ(out.lfo1PitchDepth, 0.0f);
-    lfoOn[0] = lfoOn[1] = 1;
-    run();
-    EXPECT_NEAR(out.opLfo1Amount[1], -159.4525 * (0.5 * 1.5 + 0.2 * 1.5 * 0.5), 1e-3);
-    EXPECT_NEAR(out.opLfo2Amount[1], -159.4525 * ((0.4 + 0.25) * 1.5), 1e-3);
-    EXPECT_NEAR(out.lfo1PitchDepth, (1.0 - 1.0) * 2.0, 1e-6);
-    EXPECT_NEAR(out.lfo2PitchDepth, 4.0, 1e-6);
 }
 
 TEST(EnvelopePeak, FirstStrictMaximumUpToTheLoopStart) {
