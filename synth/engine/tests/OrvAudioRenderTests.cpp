@@ -268,6 +268,7 @@ TEST(OrvAudioRender, EmptyEngineStillRampsItsLevels) {
     FakeOwner owner;
     auto a = makeEngine(owner);
     a->setSampleRate(44100.0f);
+    a->dirtyFlag = 0;  // keep the level targets as set here
     a->levelRamp.target[1] = 1.0f;
     a->levelRamp.arm();
     std::vector<float> l(880 + 44), r(880 + 44);
