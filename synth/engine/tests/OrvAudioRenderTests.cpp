@@ -155,6 +155,7 @@ TEST(OrvAudioRender, NoiseFilterColoursTheSource) {
     a->noiseCoef = 0.1f;
     a->noiseDamping = 1.0f;
     a->noiseGain = 2.0f;
+    a->dirtyFlag = 0;  // keep the coefficients as set here
     uint32_t x = 1;
     float low = 0.0f, band = 0.0f;
     for (int i = 0; i < 50; ++i) {
