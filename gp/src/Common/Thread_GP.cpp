@@ -302,6 +302,9 @@ Thread::~Thread()
         }
         r->changed.wait(g, [r] { return r->finished; });
     }
+    // The handle dies with the object, so its share cannot be closed later.
+    if (handle_.handle == r)
+        handle_.close();
     r->release();
 }
 
