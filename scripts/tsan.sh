@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the foundation's tests with ThreadSanitizer in build/tsan and runs the
-# concurrent ones: locks, events, lock-free stacks, queues and the allocator.
+# concurrent ones: locks, events, lock-free stacks, queues, the allocator,
+# threads and the library start.
 # Not part of ./test.sh (it needs a separate, non-ASan build tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,5 +15,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON 
 cmake --build "$build" --parallel "$jobs" --target gp_tests
 
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-filter=${ORV_TSAN_FILTER:-'*AtomicMode*:LockTest.*:Event.*:Semaphore.*:ThreadState.*:Thread*'}
+filter=${ORV_TSAN_FILTER:-'*AtomicMode*:LockTest.*:Event.*:Semaphore.*:ThreadState.*:Thread*:MainThread*:LibraryInit.*'}
 "$build/gp/gp_tests" --gtest_filter="$filter"

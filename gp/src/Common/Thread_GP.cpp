@@ -35,6 +35,17 @@ struct ThreadRecord {
     Thread* object = nullptr;
 
     void addRef() { refs.fetch_add(1, std::memory_order_relaxed); }
+    // Notifies under the lock: once the thread may run it may also finish and
+    // free its record, so nothing here touches the record after unlocking.
+    bool resume()
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        if (resumed)
+            return false;
+        resumed = true;
+        changed.notify_all();
+        return true;
+    }
     void release()
     {
         if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -131,16 +142,7 @@ void ThreadHandle::join()
 bool ThreadHandle::resume()
 {
     ThreadRecord* r = recordOf(*this);
-    if (!r)
-        return false;
-    {
-        std::lock_guard<std::mutex> g(r->mutex);
-        if (r->resumed)
-            return false;
-        r->resumed = true;
-    }
-    r->changed.notify_all();
-    return true;
+    return r && r->resume();
 }
 
 bool ThreadHandle::operator==(const ThreadHandle& other) const
@@ -174,7 +176,9 @@ bool Thread::start(ThreadHandle& out, Thread* thread, int priority, unsigned sta
     r->object = thread;
     if (thread)
         r->name = thread->name_;
-    r->refs.store(thread ? 3 : 2);   // owner's handle, the thread, the object
+    // Shares: the owner's handle, the thread, the object, and this call until
+    // it returns (a self-deleting thread may close the owner's share at once).
+    r->refs.store(thread ? 4 : 3);
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -192,6 +196,8 @@ bool Thread::start(ThreadHandle& out, Thread* thread, int priority, unsigned sta
         delete r;
         return false;
     }
+    // From here on `out` may live in an object that deletes itself when its
+    // body ends; it is written before the thread can run and never read.
     {
         std::unique_lock<std::mutex> g(r->mutex);
         r->changed.wait(g, [r] { return r->idKnown; });
@@ -204,7 +210,8 @@ bool Thread::start(ThreadHandle& out, Thread* thread, int priority, unsigned sta
     out.handle = r;
     out.id = r->id;
     if (!startSuspended)
-        out.resume();
+        r->resume();
+    r->release();
     return true;
 }
 
@@ -215,8 +222,8 @@ void* Thread::entry(void* arg)
         std::lock_guard<std::mutex> g(r->mutex);
         r->id = currentId();
         r->idKnown = true;
+        r->changed.notify_all();
     }
-    r->changed.notify_all();
 
     // Name and priority are in place before the thread may run.
     if (!r->name.empty())
