@@ -268,11 +268,13 @@ bool commit(Hive h, Change change)
     return true;
 }
 
+// The key a call addresses, with its hive loaded; false for a malformed path.
 bool resolve(Hive h, View v, std::u16string_view path, Text& normalised, Text& folded)
 {
     if (!normalise(effectivePath(h, v, path), normalised))
         return false;
     folded = fold(normalised);
+    load(h);
     return true;
 }
 
@@ -353,7 +355,6 @@ bool keyExists(Hive hive, View view, std::u16string_view path)
     Text norm, folded;
     if (!resolve(hive, view, path, norm, folded))
         return false;
-    load(hive);
     return exists(hiveData(hive), folded);
 }
 
@@ -363,7 +364,6 @@ bool createKey(Hive hive, View view, std::u16string_view path)
     Text norm, folded;
     if (!resolve(hive, view, path, norm, folded))
         return false;
-    load(hive);
     if (exists(hiveData(hive), folded))
         return true;
     return commit(hive, [&](HiveData& d) {
@@ -384,7 +384,6 @@ bool deleteKey(Hive hive, View view, std::u16string_view path)
     Text norm, folded;
     if (!resolve(hive, view, path, norm, folded) || folded.empty())
         return false;
-    load(hive);
     if (!exists(hiveData(hive), folded))
         return false;
     return commit(hive, [&](HiveData& d) {
@@ -405,7 +404,6 @@ bool readValue(Hive hive, View view, std::u16string_view path, std::u16string_vi
     Text norm, folded;
     if (!resolve(hive, view, path, norm, folded))
         return false;
-    load(hive);
     const auto& keys = hiveData(hive).keys;
     const auto key = keys.find(folded);
     if (key == keys.end())
@@ -424,7 +422,6 @@ bool writeValue(Hive hive, View view, std::u16string_view path, std::u16string_v
     Text norm, folded;
     if (!resolve(hive, view, path, norm, folded))
         return false;
-    load(hive);
     if (!exists(hiveData(hive), folded))
         return false;
     return commit(hive, [&](HiveData& d) {
@@ -441,7 +438,6 @@ bool deleteValue(Hive hive, View view, std::u16string_view path, std::u16string_
     Text norm, folded;
     if (!resolve(hive, view, path, norm, folded))
         return false;
-    load(hive);
     return commit(hive, [&](HiveData& d) {
         auto key = d.keys.find(folded);
         return key != d.keys.end() && key->second.values.erase(fold(name)) == 1;
@@ -455,7 +451,6 @@ std::vector<std::u16string> subKeyNames(Hive hive, View view, std::u16string_vie
     Text norm, folded;
     if (!resolve(hive, view, path, norm, folded))
         return out;
-    load(hive);
     const Text prefix = folded.empty() ? Text() : folded + u"\\";
     for (const auto& [f, key] : hiveData(hive).keys) {
         if (f.size() <= prefix.size() || f.compare(0, prefix.size(), prefix) != 0)
@@ -473,7 +468,6 @@ std::vector<std::u16string> valueNames(Hive hive, View view, std::u16string_view
     Text norm, folded;
     if (!resolve(hive, view, path, norm, folded))
         return out;
-    load(hive);
     const auto& keys = hiveData(hive).keys;
     const auto key = keys.find(folded);
     if (key != keys.end())

@@ -99,6 +99,8 @@ private:
     void releaseHelper();
     bool isAllViews() const { return (flags_ & (openRead | openAllViews)) == (openRead | openAllViews); }
     bool openElevatedPath();
+    template <typename T, typename Convert, typename AskHelper>
+    bool readTyped(const std::u16string& name, T& out, Convert convert, AskHelper askHelper);
 
     std::u16string path_;
     std::u16string parentPath_;

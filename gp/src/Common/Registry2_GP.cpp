@@ -316,27 +316,37 @@ bool RegistryKey::writeUIntA(const std::string& name, uint32_t value)
     return writeUInt(widen(name), value);
 }
 
-bool RegistryKey::readString(const std::u16string& name, std::u16string& text)
+// Reads from the first view that has the value (all-views keys), from the
+// key, or through the elevated helper; `out` changes only on success.
+template <typename T, typename Convert, typename AskHelper>
+bool RegistryKey::readTyped(const std::u16string& name, T& out, Convert convert, AskHelper askHelper)
 {
     RegistryLockGuard guard;
     Store::Value v;
     if (isAllViews()) {
         for (const Handle* h : {&userView_, &machine64View_, &machine32View_})
             if (readFrom(*h, path_, name, v))
-                return asString(v, text);
+                return convert(v, out);
         return false;
     }
     if (key_.open)
-        return readFrom(key_, path_, name, v) && asString(v, text);
+        return readFrom(key_, path_, name, v) && convert(v, out);
     if (elevatedWrites_ && connectHelper()) {
-        std::u16string answer;
-        const bool ok = helper_->readString(name, answer) == 0;
+        T answer{};
+        const bool ok = askHelper(*helper_, answer) == 0;
         releaseHelper();
         if (ok)
-            text = answer;
+            out = answer;
         return ok;
     }
     return false;
+}
+
+bool RegistryKey::readString(const std::u16string& name, std::u16string& text)
+{
+    return readTyped(name, text, asString, [&](IElevatedRegistryHelper& h, std::u16string& t) {
+        return h.readString(name, t);
+    });
 }
 
 bool RegistryKey::readStringA(const std::string& name, std::u16string& text)
@@ -346,25 +356,9 @@ bool RegistryKey::readStringA(const std::string& name, std::u16string& text)
 
 bool RegistryKey::readUInt(const std::u16string& name, uint32_t& value)
 {
-    RegistryLockGuard guard;
-    Store::Value v;
-    if (isAllViews()) {
-        for (const Handle* h : {&userView_, &machine64View_, &machine32View_})
-            if (readFrom(*h, path_, name, v))
-                return asUInt(v, value);
-        return false;
-    }
-    if (key_.open)
-        return readFrom(key_, path_, name, v) && asUInt(v, value);
-    if (elevatedWrites_ && connectHelper()) {
-        uint32_t answer = 0;
-        const bool ok = helper_->readUInt(name, answer) == 0;
-        releaseHelper();
-        if (ok)
-            value = answer;
-        return ok;
-    }
-    return false;
+    return readTyped(name, value, asUInt, [&](IElevatedRegistryHelper& h, uint32_t& v) {
+        return h.readUInt(name, v);
+    });
 }
 
 bool RegistryKey::readUIntA(const std::string& name, uint32_t& value)
