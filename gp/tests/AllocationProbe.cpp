@@ -1,28 +1,45 @@
 #include "AllocationProbe.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                          void (*freeHook)(const volatile void*))
+    __attribute__((weak));
 
 namespace {
 
 std::atomic<bool> probing{false};
 std::atomic<std::size_t> largest{0};
 
-void* allocate(std::size_t size)
+void onMalloc(const volatile void*, std::size_t size)
 {
-    if (probing.load(std::memory_order_relaxed)) {
-        std::size_t seen = largest.load(std::memory_order_relaxed);
-        while (size > seen && !largest.compare_exchange_weak(seen, size)) {
-        }
+    if (!probing.load(std::memory_order_relaxed))
+        return;
+    std::size_t seen = largest.load(std::memory_order_relaxed);
+    while (size > seen && !largest.compare_exchange_weak(seen, size)) {
     }
-    return std::malloc(size == 0 ? 1 : size);
+}
+
+void onFree(const volatile void*) {}
+
+// The runtime takes a few hooks and never removes them: install once.
+bool installed()
+{
+    static const bool ok = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                           __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    return ok;
 }
 
 } // namespace
 
+bool AllocationProbe::available()
+{
+    return installed();
+}
+
 AllocationProbe::AllocationProbe()
 {
+    installed();
     largest = 0;
     probing = true;
 }
@@ -36,32 +53,3 @@ std::size_t AllocationProbe::largestRequest() const
 {
     return largest.load();
 }
-
-void* operator new(std::size_t size)
-{
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

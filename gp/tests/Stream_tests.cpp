@@ -181,6 +181,8 @@ TEST_P(StreamHostileCount, FailsWithoutAllocatingTheCount)
     }
     EXPECT_TRUE(empty);
     EXPECT_EQ(s.memoryStorage().state(), IStorage::StateFailed);
+    if (!AllocationProbe::available())
+        GTEST_SKIP() << "allocations are watched only in the sanitized test build";
     EXPECT_LE(largest, 64u) << "largest heap request while reading: " << largest;
 }
 
