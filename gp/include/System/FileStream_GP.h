@@ -11,6 +11,7 @@
 //
 // Mode and lock values are those of FileStorage. A stream starts in byte
 // order 1 with its storages closed, and can be reopened after close.
+#include "System/FileContainer_GP.h"
 #include "System/FileStorage_GP.h"
 #include "System/Stream_GP.h"
 
@@ -20,6 +21,7 @@ namespace Detail {
 // Constructed before the stream base so that the stream can point at it.
 struct FileStorageHolder {
     FileStorage fileStorage_;
+    FileContainerItemStorage itemStorage_;
 };
 } // namespace Detail
 
@@ -31,12 +33,24 @@ public:
 
     bool open(const FilePath& path, int32_t mode, int32_t lock)
     {
+        close();
+        if (path.kind() == FilePath::KindFile && !path.subPath().empty()) {
+            this->setStorage(&this->itemStorage_);
+            return this->itemStorage_.open(path, mode, lock);
+        }
         this->setStorage(&this->fileStorage_);
         return this->fileStorage_.open(path, mode, lock);
     }
-    void close() { this->fileStorage_.close(); }
+    void close()
+    {
+        if (this->itemStorage_.isOpen())
+            this->itemStorage_.close();
+        else
+            this->fileStorage_.close();
+    }
 
     FileStorage& fileStorage() { return this->fileStorage_; }
+    FileContainerItemStorage& itemStorage() { return this->itemStorage_; }
 };
 
 class FileStream : public FileStreamBase<Stream> {

@@ -1,11 +1,19 @@
 #include "ContainerPaths_GP.h"
 
+#include "System/FileContainer_GP.h"
 #include "System/FilePath_GP.h"
 
 namespace ZV::GP {
 
-// Container files cannot be read yet, so no sub path resolves to an item.
-bool containerItemExists(const FilePath&) { return false; }
-uint64_t containerItemSize(const FilePath&) { return 0; }
+bool containerItemExists(const FilePath& path) { return FileContainerStorage::itemExists(path, path.subPath()); }
+
+uint64_t containerItemSize(const FilePath& path)
+{
+    FileContainerStorage storage;
+    if (!storage.open(path, 0))
+        return 0;
+    const FileContainerParser* item = storage.innermostItem();
+    return item ? item->item().size : 0;
+}
 
 } // namespace ZV::GP
