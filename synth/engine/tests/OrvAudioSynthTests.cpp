@@ -292,4 +292,70 @@ TEST(OrvAudioSynth, InputDelayReadsTheRing) {
     EXPECT_EQ(l, 0.0f);
 }
 
+TEST(OrvAudioSynth, FilterOffKeepsItsStateAndContributesNothing) {
+    FakeOwner owner;
+    auto a = makeEngine(owner);
+    OrvAudio::Voice& v = a->voices[0];
+    for (int c = 0; c < 4; ++c) {
+        v.zLow[c] = 0.1f * (c + 1);
+        v.zBand[c] = -0.2f;
+        v.zOut[c] = 0.3f;
+    }
+    const OrvAudio::Voice before = v;
+    a->matrixCurrent[OrvAudio::RowZ1][OrvAudio::ColOutL] = 1.0f;
+    a->matrixCurrent[OrvAudio::RowZ2][OrvAudio::ColOutR] = 1.0f;
+    a->zOutGain[0] = a->zOutGain[2] = 1.0f;
+    for (float& m : a->zLowMix) m = 1.0f;
+    float l = 0.0f, r = 0.0f;
+    a->synthesizeVoice(v, 0.0f, false, l, r);
+    EXPECT_EQ(l, 0.0f);
+    EXPECT_EQ(r, 0.0f);
+    EXPECT_EQ(0, std::memcmp(v.zLow, before.zLow, sizeof v.zLow + sizeof v.zBand + sizeof v.zOut));
+    // Switched on, it continues from the old states.
+    a->filterActive = 1;
+    a->synthesizeVoice(v, 0.0f, false, l, r);
+    EXPECT_FLOAT_EQ(l, before.zLow[0]);  // no cutoff: the low-pass state passes as it stood
+    EXPECT_FLOAT_EQ(r, before.zLow[2]);
+}
+
+TEST(OrvAudioSynth, SaturatorWithoutInputsShapesTheNoise) {
+    FakeOwner owner;
+    auto a = makeEngine(owner);
+    a->saturatorActive = 1;
+    a->satLinear = 1.0f;    // gain 0 dB, level 0 dB, no asymmetry
+    a->satUpper = 2.0f;
+    a->satLower = -2.0f;
+    a->satQuad = -0.25f;
+    a->satQuadNeg = 0.5f;
+    a->matrixCurrent[OrvAudio::RowX][OrvAudio::ColOutL] = 1.0f;
+    OrvAudio::Voice& v = a->voices[0];
+    v.amp[6] = 1.0f;
+    struct Case { float noise; float out; };
+    const Case cases[] = {{2.0f, 1.0f}, {5.0f, 1.0f}, {-2.0f, -1.0f}, {0.1f, 0.0975f}, {0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        float l = 0.0f, r = 0.0f;
+        v.modIn[OrvAudio::ColX] = 0.0f;
+        a->synthesizeVoice(v, c.noise, false, l, r);
+        EXPECT_FLOAT_EQ(l, c.out) << c.noise;
+    }
+}
+
+TEST(OrvAudioSynth, MatrixGlidesForItsStepCountThenStands) {
+    FakeOwner owner;
+    auto a = makeEngine(owner);
+    a->setSampleRate(44100.0f);
+    a->dirtyFlag = 0;
+    a->matrixSlope[2][5] = 0.5f;
+    a->matrixSlope[9][11] = -0.25f;
+    a->matrixRampSteps = 10;
+    std::vector<float> l(16), r(16);
+    a->render(nullptr, nullptr, l.data(), r.data(), 4);
+    EXPECT_EQ(a->matrixCurrent[2][5], 2.0f);
+    EXPECT_EQ(a->matrixRampSteps, 6);
+    a->render(nullptr, nullptr, l.data(), r.data(), 16);
+    EXPECT_EQ(a->matrixCurrent[2][5], 5.0f);
+    EXPECT_EQ(a->matrixCurrent[9][11], -2.5f);
+    EXPECT_EQ(a->matrixRampSteps, 0);
+}
+
 }  // namespace
