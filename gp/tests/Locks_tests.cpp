@@ -121,6 +121,9 @@ TEST(Event, AutoResetEventReleasesExactlyOneWaiter)
     ev.close();
     EXPECT_FALSE(ev.isCreated());
     ev.close();
+    // Waiting on nothing fails instead of blocking for ever.
+    EXPECT_EQ(ev.wait(), Event::kWaitFailed);
+    EXPECT_EQ(ev.set(), 0);
 }
 
 TEST(Event, SignalBeforeWaitIsKeptForOneWaiter)
@@ -155,6 +158,7 @@ TEST(Semaphore, CountZeroBlocksUntilRelease)
     EXPECT_NE(sem.close(), 0);
     EXPECT_EQ(sem.close(), 0);
     EXPECT_EQ(sem.release(), 0);
+    EXPECT_EQ(sem.wait(), Semaphore::kWaitFailed);
 }
 
 TEST(Semaphore, CountIsCappedAndOutOfRangeStartsFail)

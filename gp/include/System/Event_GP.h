@@ -15,8 +15,9 @@ struct SemaphoreObject;
 
 class Event {
 public:
-    // Result of wait(): the event was signalled.
+    // Results of wait(): the event was signalled, or there is no event.
     static constexpr unsigned kWaitSignalled = 0;
+    static constexpr unsigned kWaitFailed = 0xFFFFFFFF;
 
     Event() = default;
 
@@ -27,7 +28,8 @@ public:
     // Signals the event: exactly one waiter (present or future) is released,
     // and the event resets itself. Non-zero on success.
     int set();
-    // Blocks until the event is signalled; answers kWaitSignalled.
+    // Blocks until the event is signalled; kWaitFailed at once for an empty
+    // handle.
     unsigned wait();
     void close();
 
@@ -41,6 +43,7 @@ private:
 class Semaphore {
 public:
     static constexpr unsigned kWaitSignalled = 0;
+    static constexpr unsigned kWaitFailed = 0xFFFFFFFF;
     static constexpr int32_t kMaximumCount = 1000000;
 
     Semaphore() = default;
@@ -52,7 +55,8 @@ public:
     // Raises the count by one; non-zero on success, 0 when the count is at its
     // maximum or the handle is empty.
     int release();
-    // Blocks until the count is above zero, then lowers it.
+    // Blocks until the count is above zero, then lowers it; kWaitFailed at
+    // once for an empty handle.
     unsigned wait();
     // Ends the semaphore; non-zero on success, 0 when there was none.
     int close();

@@ -41,6 +41,8 @@ int Event::set()
 
 unsigned Event::wait()
 {
+    if (!object_)
+        return kWaitFailed;
     std::unique_lock<std::mutex> guard(object_->mutex);
     object_->cv.wait(guard, [this] { return object_->signalled; });
     // Automatic reset: the waiter that sees the signal consumes it.
@@ -84,6 +86,8 @@ int Semaphore::release()
 
 unsigned Semaphore::wait()
 {
+    if (!object_)
+        return kWaitFailed;
     std::unique_lock<std::mutex> guard(object_->mutex);
     object_->cv.wait(guard, [this] { return object_->count > 0; });
     --object_->count;
