@@ -1,5 +1,6 @@
 #include "System/Assertion_GP.h"
 #include "System/BlockPool_GP.h"
+#include "System/FileType_GP.h"
 #include "System/Init_GP.h"
 #include "System/LibraryIdentity_GP.h"
 #include "System/Log_GP.h"
@@ -8,6 +9,7 @@
 #include "System/SystemInfo_GP.h"
 #include "System/Thread_GP.h"
 #include "System/ThreadState_GP.h"
+#include "System/VolumeInfo_GP.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,8 @@ TEST(LibraryInit, StartsAndStopsInOrder)
     EXPECT_TRUE(RegistryLock::exists());
     EXPECT_TRUE(ThreadState::hasSlot());
     EXPECT_GE(SystemInfo::instance().logicalProcessors, 1u);
+    EXPECT_NE(FileType::builtin(0), nullptr);
+    EXPECT_GE(VolumeInfo::count(), 1u);   // at least the root file system
     Log::addChannel("SAH");
 
     exitLibrary();
@@ -64,6 +68,7 @@ TEST(LibraryInit, StartsAndStopsInOrder)
     EXPECT_FALSE(DA::lockPool().isInitialised());
     EXPECT_FALSE(RegistryLock::exists());
     EXPECT_FALSE(ThreadState::hasSlot());
+    EXPECT_EQ(VolumeInfo::count(), 0u);
     Log::setChannelMode(1);
     EXPECT_FALSE(Log::isChannelEnabled("SAH.MIDI"));
     Log::setChannelMode(0);

@@ -177,21 +177,16 @@ TEST(Thread, DestroyingARunningThreadWaitsForItsEnd)
     opener.join();
 }
 
-TEST(Thread, DestroyingAThreadBeforeItsBodyBeganNeverRunsIt)
+TEST(Thread, DestroyingASuspendedThreadNeverRunsItsBody)
 {
-    for (bool suspended : {true, false}) {
-        lingerGate = true;
-        lingerStarted = false;
-        auto* t = new Lingering;
-        ASSERT_TRUE(t->go(suspended));
-        const uint32_t id = t->handle().id;
-        delete t;
-        if (suspended) {
-            EXPECT_FALSE(lingerStarted.load());
-        }
-        // Either way the thread is gone once the object is.
-        EXPECT_TRUE(eventually([&] { return taskName(id).empty(); }));
-    }
+    lingerGate = true;
+    lingerStarted = false;
+    auto* t = new Lingering;
+    ASSERT_TRUE(t->go(true));
+    const uint32_t id = t->handle().id;
+    delete t;
+    EXPECT_FALSE(lingerStarted.load());
+    EXPECT_TRUE(eventually([&] { return taskName(id).empty(); }));
 }
 
 TEST(Thread, OwnerMayJoinCloseAndRestart)

@@ -7,8 +7,9 @@
 // line of the failed test.
 //
 // initLibrary: version check, identity (product code, caption), thread-state
-// slot, system information, lock pool, atomic mode, main thread, registry
-// keys and the registry lock. exitLibrary undoes what exists, in reverse
+// slot, system information, lock pool, atomic mode, main thread, built-in
+// file types, device notifications, volumes, registry keys and the registry
+// lock. exitLibrary undoes what exists, in reverse
 // dependency order, and may run on a partly started library.
 #pragma once
 

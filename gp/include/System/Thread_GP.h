@@ -15,11 +15,12 @@
 // running thread and the Thread object, so nobody uses it after it is freed.
 // After run() returns the thread touches only its record, never the object
 // (unless it deletes a deleteWhenDone object). Destroying a Thread whose
-// thread is still running waits for the thread to end; a thread destroyed
-// while still suspended never runs its body. Because the base destructor runs
-// after the derived members are gone, a derived class whose run() uses its
-// members joins in its own destructor.
-//
+// thread is still running waits for the thread to end, so the object's memory
+// outlives every use of it; a thread destroyed while still suspended never
+// runs its body. The base destructor runs after the derived part is gone,
+// though, so a derived class stops and joins its thread in its own destructor
+// (joinAndClose), as the owner of any running thread must.
+
 // MainThread stands for the thread that initialised the library, so that code
 // anywhere can ask whether it runs on the GUI thread.
 #pragma once

@@ -3,6 +3,7 @@
 #include "System/Assertion_GP.h"
 #include "System/AtomicStack_GP.h"
 #include "System/BlockPool_GP.h"
+#include "System/FileType_GP.h"
 #include "System/LibraryIdentity_GP.h"
 #include "System/Log_GP.h"
 #include "System/Registry2_GP.h"
@@ -10,6 +11,7 @@
 #include "System/SystemInfo_GP.h"
 #include "System/Thread_GP.h"
 #include "System/ThreadState_GP.h"
+#include "System/VolumeInfo_GP.h"
 
 #include <exception>
 
@@ -17,6 +19,7 @@ namespace ZV::GP {
 
 namespace {
 bool initialised = false;
+bool deviceNotificationsStarted = false;
 }
 
 void checkVersion(uint32_t version, uint32_t build)
@@ -47,8 +50,13 @@ bool initLibrary(uint32_t code, const char16_t* caption, uint32_t version, uint3
             exitLibrary();
             return false;
         }
-        // File types, device notifications and volumes start here once
-        // those services are part of the library.
+        FileType::registerBuiltinTypes();
+        deviceNotificationsStarted = startDeviceNotifications();
+        if (!deviceNotificationsStarted) {
+            exitLibrary();
+            return false;
+        }
+        VolumeInfo::init();
     } catch (const std::exception&) {
         exitLibrary();
         return false;
@@ -64,6 +72,12 @@ void exitLibrary()
 {
     RegistryLock::destroy();
     RegistryKey::exitKeys();
+    FileType::shutdown();
+    VolumeInfo::exit();
+    if (deviceNotificationsStarted) {
+        stopDeviceNotifications();
+        deviceNotificationsStarted = false;
+    }
     MainThread::destroy();
     DA::exitLockPool();
     ThreadState::freeSlot();
