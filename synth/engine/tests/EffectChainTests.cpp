@@ -63,25 +63,40 @@ TEST(EffectRampTest, TinyMovesJumpAndSettleAtOnce) {
     EXPECT_EQ(ramp.increment[1], 0.0f);
 }
 
-// One effect as the chain switches it: its parameters, its ramp and the lane
-// that carries the unprocessed signal.
+// One effect as the chain switches it: its settings, its ramp and a lane of
+// the ramp that carries its mix.
 struct EffectCase {
     std::string name;
     uint32_t bit;
     int onOff;
-    // A parameter with a setting that audibly changes the signal.
-    int param;
-    float paramValue;
+    // Settings that make the effect audible; the last one is re-set to its
+    // own value by the no-ramp test.
+    std::vector<std::pair<int, float>> settings;
     std::function<EffectRamp&(OrvEffectChain&)> ramp;
-    int bypassLane;
+    int mixLane;
 };
 
 std::vector<EffectCase> effectCases() {
+    using C = OrvEffectChain;
     return {
-        {"ShelfEQ", OrvEffectBit::shelfEQ, 50, 52, 0.9f, [](OrvEffectChain& c) -> EffectRamp& { return c.shelfEQ.shelfRamp; }, 6},
-        {"PeakEQ", OrvEffectBit::peakEQ, 56, 58, 0.9f, [](OrvEffectChain& c) -> EffectRamp& { return c.peakEQ.peakRamp; }, 5},
-        {"TalkWah", OrvEffectBit::talkWah, 64, 65, 0.3f, [](OrvEffectChain& c) -> EffectRamp& { return c.talkWah.wahRamp; }, 7},
-        {"Tremolo", OrvEffectBit::tremolo, 88, 90, 1.0f, [](OrvEffectChain& c) -> EffectRamp& { return c.tremolo.tremoloRamp; }, 0},
+        {"ShelfEQ", OrvEffectBit::shelfEQ, 50, {{51, 0.5f}, {53, 0.5f}, {55, 0.5f}, {54, 0.5f}, {52, 0.9f}},
+         [](C& c) -> EffectRamp& { return c.shelfEQ.shelfRamp; }, 6},
+        {"PeakEQ", OrvEffectBit::peakEQ, 56, {{57, 0.5f}, {59, 0.5f}, {61, 0.5f}, {63, 0.5f}, {58, 0.9f}},
+         [](C& c) -> EffectRamp& { return c.peakEQ.peakRamp; }, 5},
+        {"TalkWah", OrvEffectBit::talkWah, 64, {{67, 0.5f}, {65, 0.3f}},
+         [](C& c) -> EffectRamp& { return c.talkWah.wahRamp; }, 7},
+        {"Phaser", OrvEffectBit::phaser, 69, {{70, 0.6f}, {71, 2.0f}, {76, 0.7f}, {78, 3.0f}},
+         [](C& c) -> EffectRamp& { return c.phaser.phaserRamp; }, 2},
+        {"Flanger", OrvEffectBit::flanger, 79, {{80, 0.5f}, {82, 0.5f}, {83, 0.5f}, {87, 0.6f}},
+         [](C& c) -> EffectRamp& { return c.flanger.flangerRamp; }, 3},
+        {"Tremolo", OrvEffectBit::tremolo, 88, {{89, 0.5f}, {93, 0.5f}, {94, 0.5f}, {95, 0.5f}, {90, 1.0f}},
+         [](C& c) -> EffectRamp& { return c.tremolo.tremoloRamp; }, 0},
+        {"Reverb", OrvEffectBit::reverb, 96, {{98, 0.5f}, {99, 0.5f}, {100, 0.5f}, {97, 0.5f}},
+         [](C& c) -> EffectRamp& { return c.reverb.reverbRamp; }, 0},
+        {"DiduzeVorid", OrvEffectBit::diduzeVorid, 101, {{103, 0.02f}, {106, 0.5f}, {102, 0.5f}},
+         [](C& c) -> EffectRamp& { return c.diduzeVorid.psycheRamp; }, 1},
+        {"Delay", OrvEffectBit::delay, 118, {{111, 20.0f}, {112, 50.0f}, {113, 50.0f}, {114, 50.0f}, {119, 50.0f}},
+         [](C& c) -> EffectRamp& { return c.delay.delayRamp; }, 1},
     };
 }
 
@@ -93,13 +108,9 @@ struct SwitchParam {
 
 class EffectSwitchTest : public ::testing::TestWithParam<SwitchParam> {
 protected:
-    // Default-ish settings so each effect changes the signal: parameter
-    // values 0.5 everywhere, then the case's own setting.
     void configure(ChainDriver& d) {
-        const EffectCase& e = GetParam().effect;
-        for (int i = e.onOff + 1; i <= e.onOff + 7 && i < 96; ++i)
-            d.chain.setParameter(i, 0.5f);
-        d.set(e.param, e.paramValue);
+        for (const auto& [index, value] : GetParam().effect.settings)
+            d.set(index, value);
     }
 
     static float signal(long n) { return 0.5f * std::sin(0.05f * float(n)) + 0.25f * std::sin(0.31f * float(n)); }
@@ -119,17 +130,19 @@ TEST_P(EffectSwitchTest, SwitchOnStartsFromTheInputAndReachesTheEffectAfterNTick
     EXPECT_EQ(first.right(), -x);
 
     EffectRamp& ramp = p.effect.ramp(d.chain);
+    const int lane = p.effect.mixLane;
+    const float full = ramp.target[lane];
     long n = 1;
     while (d.countdown != 0)
         d.step(signal(n), signal(n)), ++n;
     d.runToNextTick(signal(n), signal(n));  // the tick that starts the ramp
     ASSERT_EQ(ramp.rampState, EffectRamp::Started);
     for (int tick = 0; tick < p.ticks; ++tick) {
-        EXPECT_GT(ramp.current[p.effect.bypassLane], 0.0f) << "tick " << tick;
+        EXPECT_NE(ramp.current[lane], full) << "tick " << tick;
         d.runToNextTick(signal(n), signal(n));
     }
     EXPECT_EQ(ramp.rampState, EffectRamp::Ended);
-    EXPECT_EQ(ramp.current[p.effect.bypassLane], 0.0f);
+    EXPECT_EQ(ramp.current[lane], full);
 }
 
 TEST_P(EffectSwitchTest, AfterSwitchOffAndNTicksTheOutputIsTheInputBitForBit) {
@@ -168,7 +181,8 @@ TEST_P(EffectSwitchTest, SettingTheSameValueStartsNoRamp) {
     EffectRamp& ramp = p.effect.ramp(d.chain);
     ASSERT_EQ(ramp.rampState, EffectRamp::Idle);
 
-    d.set(p.effect.param, p.effect.paramValue);
+    const auto& [index, value] = p.effect.settings.back();
+    d.set(index, value);
     d.runToNextTick();
     for (int lane = 0; lane < EffectRamp::kMaxLanes; ++lane)
         EXPECT_EQ(ramp.increment[lane], 0.0f) << lane;
@@ -185,14 +199,16 @@ TEST_P(EffectSwitchTest, SwitchingBackOnWhileFadingOutTurnsTheRampAround) {
     d.set(p.effect.onOff, 0.0f);
     d.run(44 * (p.ticks / 2), 0.3f, 0.3f);
     EffectRamp& ramp = p.effect.ramp(d.chain);
-    const float halfway = ramp.current[p.effect.bypassLane];
-    ASSERT_GT(halfway, 0.2f);
-    ASSERT_LT(halfway, 0.8f);
+    const int lane = p.effect.mixLane;
+    const float halfway = ramp.current[lane];
+    ASSERT_NE(halfway, ramp.target[lane]);
 
     d.set(p.effect.onOff, 1.0f);
-    EXPECT_EQ(ramp.current[p.effect.bypassLane], halfway) << "no jump back to the dry signal";
+    EXPECT_EQ(ramp.current[lane], halfway) << "no jump back to the dry signal";
+    const float full = ramp.target[lane];
+    ASSERT_NE(full, halfway);
     d.run(44 * (p.ticks + 2), 0.3f, 0.3f);
-    EXPECT_EQ(ramp.current[p.effect.bypassLane], 0.0f);
+    EXPECT_EQ(ramp.current[lane], full);
     EXPECT_TRUE(d.chain.effectFlags & p.effect.bit);
 }
 

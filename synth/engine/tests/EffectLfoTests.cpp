@@ -191,7 +191,9 @@ TEST(EffectChainTempoTest, ChainAlignsTheTremoloLfoAndReportsItsSync) {
     d.set(89, 0.5f);
     d.set(91, 1.0f);
     EXPECT_TRUE(d.chain.anyTempoSync());
-    d.chain.tempoStep(120.0, true, 8.0);
+    OrvTempoFollower tempo;
+    tempo.follow(120.0f);
+    d.chain.tempoStep(tempo, true, 8.0);
     EXPECT_NEAR(d.chain.tremolo.tremoloLfo.phase, 0.0f, 1e-4f);
     EXPECT_EQ(d.chain.getTremoloRateText(), "1/4T");  // 2.89 Hz snaps to the triplet quarter
 }

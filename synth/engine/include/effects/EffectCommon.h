@@ -82,3 +82,13 @@ inline int32_t plotRow(float y, int h) {
         return h > 0 ? h - 1 : 0;
     return int32_t(y);
 }
+
+// A parameter value turned into an index within [lo, hi]: the integer part,
+// with values outside the range (or not a number) held at its ends.
+inline int32_t clampedIndex(float v, int32_t lo, int32_t hi) {
+    if (!(v >= float(lo)))
+        return lo;
+    if (v >= float(hi))
+        return hi;
+    return int32_t(v);
+}

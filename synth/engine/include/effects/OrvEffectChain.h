@@ -17,6 +17,12 @@
 //   sound after N ticks (20 at 44.1 kHz); switched off, it fades back to the
 //   unprocessed signal and stops being processed once the fade has ended, so
 //   its output is then the input, bit for bit.
+// - The clearing of the long delay memories (Reverb, Diduze Vorid, Delay).
+//   They hold several MiB, so they are never cleared at once on the audio
+//   thread: after a fade-out, and after every reset, the memory is cleared a
+//   slice per sample while the effect is idle. An effect that a reset finds
+//   requested stays silent (the unprocessed signal passes) until its memory
+//   is clear, and then fades in from a clean state.
 // - The lamps of the effects the editor shows blinking.
 //
 // Threads: `setParameter` and the text queries on any thread; everything else
@@ -28,9 +34,15 @@
 #include <string>
 
 #include "effects/EffectCommon.h"
+#include "effects/OrvDelay.h"
+#include "effects/OrvDiduzeVorid.h"
+#include "effects/OrvFlanger.h"
 #include "effects/OrvPeakEQ.h"
+#include "effects/OrvPhaser.h"
+#include "effects/OrvReverb.h"
 #include "effects/OrvShelfEQ.h"
 #include "effects/OrvTalkWah.h"
+#include "effects/OrvTempoFollower.h"
 #include "effects/OrvTremolo.h"
 
 class OrvEffectChain {
@@ -63,15 +75,31 @@ public:
     // One stereo sample through the chain.
     OrvFrame4 process(float left, float right) {
         OrvFrame4 v = OrvFrame4::stereo(left, right);
-        const uint32_t active = effectFlags;
-        if (active & OrvEffectBit::shelfEQ)
+        const uint32_t flags = effectFlags;
+        if (flags & OrvEffectBit::shelfEQ)
             shelfEQ.process(v);
-        if (active & OrvEffectBit::peakEQ)
+        if (flags & OrvEffectBit::peakEQ)
             peakEQ.process(v);
-        if (active & OrvEffectBit::talkWah)
+        if (flags & OrvEffectBit::talkWah)
             talkWah.process(v);
-        if (active & OrvEffectBit::tremolo)
+        if (flags & OrvEffectBit::phaser)
+            phaser.process(v);
+        if (flags & OrvEffectBit::flanger)
+            flanger.process(v);
+        if (flags & OrvEffectBit::tremolo)
             tremolo.process(v);
+        if (flags & OrvEffectBit::reverb)
+            reverb.process(v);
+        else if (flags & OrvEffectBit::clearingReverb)
+            clearMemorySlice(OrvEffectBit::reverb);
+        if (flags & OrvEffectBit::diduzeVorid)
+            diduzeVorid.process(v);
+        else if (flags & OrvEffectBit::clearingDiduzeVorid)
+            clearMemorySlice(OrvEffectBit::diduzeVorid);
+        if (flags & OrvEffectBit::delay)
+            delay.process(v);
+        else if (flags & OrvEffectBit::clearingDelay)
+            clearMemorySlice(OrvEffectBit::delay);
         return v;
     }
 
@@ -79,13 +107,19 @@ public:
     // 0..1 for knobs, 0 or 1 for switches). Returns false for other indices.
     bool setParameter(int index, float value);
 
-    // Block-start work of the effect LFOs (Phaser, Flanger, Tremolo).
-    void tempoStep(double tempoBpm, bool playing, double positionBeats);
+    // Block-start work in musical time, after the engine's tempo follower
+    // has taken the host tempo: the LFOs of Phaser, Flanger and Tremolo,
+    // then the Diduze Vorid and the Delay.
+    void tempoStep(const OrvTempoFollower& tempo, bool playing, double positionBeats);
+    // The easy-edit effect strength (-1..1), which scales the Delay.
+    void setEffectStrength(float s);
     // Some effect runs in musical time.
     bool anyTempoSync() const;
 
     // Display texts of the LFO rates (parameters 89, 80, 70).
     std::string getTremoloRateText() const { return tremolo.rateText(exp); }
+    std::string getFlangerRateText() const { return flanger.rateText(exp); }
+    std::string getPhaserRateText() const { return phaser.rateText(exp); }
 
     // Editor curves, one plot row per pixel column.
     void getPeakEQCurve(int32_t* values, int width, int height) const {
@@ -107,10 +141,29 @@ public:
     OrvShelfEQ shelfEQ;
     OrvPeakEQ peakEQ;
     OrvTalkWah talkWah;
+    OrvPhaser phaser;
+    OrvFlanger flanger;
     OrvTremolo tremolo;
+    OrvReverb reverb;
+    OrvDiduzeVorid diduzeVorid;
+    OrvDelay delay;
 
 private:
-    void settle(uint32_t bit, uint32_t requestedNow);
+    // Returns true when the effect went inactive in this tick.
+    bool settle(uint32_t bit, uint32_t requestedNow);
+    template <class Effect>
+    void settleMemoryEffect(Effect& effect, uint32_t requestedNow);
+    // One slice of an idle effect's memory clearing.
+    void clearMemorySlice(uint32_t bit);
+    template <class Effect>
+    void clearSlice(Effect& effect);
+    template <class Effect>
+    void holdForClearing(Effect& effect);
+    void switchOn(uint32_t bit);
+
+    // Effects that a reset found requested and that restart once their
+    // memory is clear.
+    uint32_t restartAfterClearing = 0;
 
     OrvExpTable exp;
     float sampleRate = 44100.0f;
