@@ -106,8 +106,10 @@ void OrvPhaser::update(bool requested, const OrvExpTable& exp) {
     rangeLow = color.low;
     rangeHigh = color.high;
     const float k = std::clamp(fbOn * fbAmount * float(phaserInvert), -0.85f, 0.85f);
+    // The pending value always follows the newest setting: a change made and
+    // taken back before the fade ended must not apply the stale one.
+    feedbackPending = k;
     if (k != phaserFeedback) {
-        feedbackPending = k;
         phaserRamp.target[2] = 0.0f;
         changePending = 1;
     }
