@@ -39,5 +39,5 @@ void OrvAudio::tempoStep() {
                                             v.lfoOctaveIncrement[i], v.lfoPhase[i], v.lfoRate[i]);
         }
     }
-    effects.tempoStep(tempo.tempo(), t.playing, t.position);
+    effects.tempoStep(tempo, t.playing, t.position);
 }
