@@ -1,4 +1,7 @@
+#include "System/Init_GP.h"
+#include "System/LibraryIdentity_GP.h"
 #include "System/Registry_GP.h"
+#include "System/RegistryLock_GP.h"
 #include "registry/RegistryStore.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +247,21 @@ TEST_F(SettingsStoreTest, ClosedStoreAnswersDefaults)
     EXPECT_TRUE(Reg::close());
     EXPECT_EQ(ZV::GP::DETAIL::registryBackend(), nullptr);
     EXPECT_TRUE(Reg::close());
+}
+
+TEST_F(SettingsStoreTest, LibraryExitClosesTheStore)
+{
+    ASSERT_TRUE(ZV::GP::initLibrary(0x5A766F72, u"Orv", ZV::GP::libraryVersion, ZV::GP::buildInterface));
+    ASSERT_TRUE(ZV::GP::RegistryLock::exists());
+    ASSERT_TRUE(Reg::openProduct("Orv"));
+    ASSERT_TRUE(Reg::setUInt("LastPage", 4, Reg::scopeUser));
+    ZV::GP::exitLibrary();
+    EXPECT_EQ(ZV::GP::DETAIL::registryBackend(), nullptr);
+
+    ASSERT_TRUE(Reg::openProduct("Orv"));
+    uint32_t page = 0;
+    EXPECT_TRUE(Reg::getUInt("LastPage", 0, page, Reg::scopeUser));
+    EXPECT_EQ(page, 4u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "System/LibraryIdentity_GP.h"
 #include "System/Log_GP.h"
 #include "System/Registry2_GP.h"
+#include "System/Registry_GP.h"
 #include "System/RegistryLock_GP.h"
 #include "System/SystemInfo_GP.h"
 #include "System/Thread_GP.h"
@@ -71,6 +72,7 @@ bool initLibrary(uint32_t code, const char16_t* caption, uint32_t version, uint3
 void exitLibrary()
 {
     RegistryLock::destroy();
+    Registry::close();
     RegistryKey::exitKeys();
     FileType::shutdown();
     VolumeInfo::exit();
