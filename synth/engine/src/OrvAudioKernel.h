@@ -104,21 +104,23 @@ __attribute__((always_inline)) inline void synthesizeVoiceVector(const OrvAudio&
     const v4 src0 = osc0 * amp0;
     const v4 src1 = osc1 * amp1;
 
-    // Matrix accumulation: one source at a time, broadcast into its row.
-    v4 s0 = splat(0.0f), s1 = splat(0.0f), s2 = splat(0.0f);
-    auto mix = [&](float s, const float* row) {
-        const v4 b = splat(s);
-        s0 += b * load(row);
-        s1 += b * load(row + 4);
-        s2 += b * load(row + 8);
+    // Matrix: each source broadcast into its row (three vectors), and the
+    // products summed as a tree so that the chain of dependent additions
+    // stays short: ((A + B) + (C + D)) + ((E + F) + X), then + (Z1 + Z2),
+    // then + In. The scalar reference adds in the same order.
+    struct Row {
+        v4 a, b, c;
     };
-    mix(src0[0], a.matrixCurrent[0]);
-    mix(src0[1], a.matrixCurrent[1]);
-    mix(src0[2], a.matrixCurrent[2]);
-    mix(src0[3], a.matrixCurrent[3]);
-    mix(src1[0], a.matrixCurrent[4]);
-    mix(src1[1], a.matrixCurrent[5]);
-    if (a.saturatorActive) mix(src1[2], a.matrixCurrent[OrvAudio::RowX]);
+    auto product = [](float x, const float* row) {
+        const v4 s = splat(x);
+        return Row{s * load(row), s * load(row + 4), s * load(row + 8)};
+    };
+    auto add = [](Row p, Row q) { return Row{p.a + q.a, p.b + q.b, p.c + q.c}; };
+    Row tail = add(product(src1[0], a.matrixCurrent[4]), product(src1[1], a.matrixCurrent[5]));
+    if (a.saturatorActive) tail = add(tail, product(src1[2], a.matrixCurrent[OrvAudio::RowX]));
+    Row sum = add(add(add(product(src0[0], a.matrixCurrent[0]), product(src0[1], a.matrixCurrent[1])),
+                      add(product(src0[2], a.matrixCurrent[2]), product(src0[3], a.matrixCurrent[3]))),
+                  tail);
 
     // 5. Filter: four cells from the state before this sample.
     if (a.filterActive) {
@@ -136,8 +138,8 @@ __attribute__((always_inline)) inline void synthesizeVoiceVector(const OrvAudio&
         store(v.zBand, band);
         store(v.zOut, out);
         const v4 g = out * load(a.zOutGain);
-        mix(g[0] + g[1], a.matrixCurrent[OrvAudio::RowZ1]);
-        mix(g[2] + g[3], a.matrixCurrent[OrvAudio::RowZ2]);
+        sum = add(sum, add(product(g[0] + g[1], a.matrixCurrent[OrvAudio::RowZ1]),
+                           product(g[2] + g[3], a.matrixCurrent[OrvAudio::RowZ2])));
     }
 
     // 6. Input: mono to every column but the outputs, which keep the image.
@@ -147,19 +149,30 @@ __attribute__((always_inline)) inline void synthesizeVoiceVector(const OrvAudio&
         const float mono = inL + inR;
         const v4 m = splat(mono);
         const float* row = a.matrixCurrent[OrvAudio::RowIn];
-        s0 += m * load(row);
-        s1 += m * load(row + 4);
-        s2 += v4{inL, inR, mono, mono} * load(row + 8);
+        sum = add(sum, Row{m * load(row), m * load(row + 4), v4{inL, inR, mono, mono} * load(row + 8)});
     }
 
     // 8. The sums of this sample feed the next.
-    store(v.modIn, s0);
-    store(v.modIn + 4, s1);
-    store(v.modIn + 8, s2);
+    store(v.modIn, sum.a);
+    store(v.modIn + 4, sum.b);
+    store(v.modIn + 8, sum.c);
+    const v4 s2 = sum.c;
 
     // 9. Contribution.
     sumL += s2[0] * ph1[2];
     sumR += s2[1] * ph1[3];
 }
+
+// Every active voice for one sample, adding their contributions to (sumL,
+// sumR). Two builds of the same kernel: the SSE2 baseline and AVX2 (three-
+// operand forms, folded loads); synthesizeVoices takes AVX2 when the
+// processor has it. All three agree bit for bit with the scalar reference.
+void synthesizeVoicesSse2(const OrvAudio& a, OrvAudio::Voice* voices, int32_t count, float noise, bool hasInput,
+                          float& sumL, float& sumR);
+void synthesizeVoicesAvx2(const OrvAudio& a, OrvAudio::Voice* voices, int32_t count, float noise, bool hasInput,
+                          float& sumL, float& sumR);
+bool haveAvx2();
+void synthesizeVoices(const OrvAudio& a, OrvAudio::Voice* voices, int32_t count, float noise, bool hasInput,
+                      float& sumL, float& sumR);
 
 }  // namespace OrvAudioDetail

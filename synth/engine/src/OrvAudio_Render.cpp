@@ -91,7 +91,7 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
 
         // 6. Voices.
         float sumL = 0.0f, sumR = 0.0f;
-        for (int32_t n = 0; n < activeVoices; ++n) synthesizeVoiceVector(*this, voices[n], noise, hasInput, sumL, sumR);
+        synthesizeVoices(*this, voices, activeVoices, noise, hasInput, sumL, sumR);
 
         // 7. Matrix glide.
         if (matrixRampSteps > 0) {

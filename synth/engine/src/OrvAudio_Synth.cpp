@@ -59,18 +59,18 @@ void OrvAudio::synthesizeVoiceScalar(Voice& v, float noise, bool hasInput, float
     if (inputRuns) readInput(*this, v, inL, inR);
     const float mono = inL + inR;
 
+    // The sum over the sources, in the vector kernel's tree order.
     float sum[kMatrixColumns];
     for (int j = 0; j < kMatrixColumns; ++j) {
-        float s = 0.0f;
-        for (int r = 0; r < 6; ++r) s += src[r] * matrixCurrent[r][j];
-        if (saturatorActive) s += src[RowX] * matrixCurrent[RowX][j];
-        if (filterActive) {
-            s += src[RowZ1] * matrixCurrent[RowZ1][j];
-            s += src[RowZ2] * matrixCurrent[RowZ2][j];
-        }
+        float p[kMatrixRows];
+        for (int r = 0; r < kMatrixRows; ++r) p[r] = src[r] * matrixCurrent[r][j];
+        float tail = p[4] + p[5];
+        if (saturatorActive) tail = tail + p[RowX];
+        float s = ((p[0] + p[1]) + (p[2] + p[3])) + tail;
+        if (filterActive) s = s + (p[RowZ1] + p[RowZ2]);
         if (inputRuns) {
-            float in = j == ColOutL ? inL : j == ColOutR ? inR : mono;
-            s += in * matrixCurrent[RowIn][j];
+            const float in = j == ColOutL ? inL : j == ColOutR ? inR : mono;
+            s = s + in * matrixCurrent[RowIn][j];
         }
         sum[j] = s;
     }
