@@ -202,7 +202,7 @@ void load(Hive h)
     }
 }
 
-bool makeFolders(const std::string& folder)
+bool makeFolders(const std::string& folder, mode_t mode)
 {
     std::string partial;
     std::size_t pos = 0;
@@ -211,7 +211,7 @@ bool makeFolders(const std::string& folder)
         partial = folder.substr(0, pos);
         if (partial.empty())
             continue;
-        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+        if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST)
             return false;
     }
     return true;
@@ -227,12 +227,16 @@ bool save(Hive h, const HiveData& data)
             text += "V " + escape(entry.first) + ' ' + std::to_string(entry.second.type) + ' ' +
                     toHex(entry.second.data) + '\n';
     }
+    // The user's settings are the user's alone, as the user hive is on the
+    // original platform; the machine hive is readable by everyone.
+    const bool user = h == Hive::User;
     const std::string folder = folderOf(h);
-    if (!makeFolders(folder))
+    if (!makeFolders(folder, user ? 0700 : 0755))
         return false;
     const std::string target = fileOf(h);
     const std::string temp = target + ".tmp." + std::to_string(getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                            user ? 0600 : 0644);
     if (fd < 0)
         return false;
     std::size_t done = 0;

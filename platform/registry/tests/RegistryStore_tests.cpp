@@ -63,6 +63,10 @@ TEST_F(RegistryStoreTest, ValuesPersistAndNamesIgnoreCase)
     EXPECT_EQ(valueNames(Hive::User, View::Native, u"Software\\Zevora\\Orv"),
               (std::vector<std::u16string>{u"", u"Last Sound Name", u"LastPage"}));
 
+    // Only the user may read the user's settings.
+    EXPECT_EQ(fs::status(hiveFile(Hive::User)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
     EXPECT_TRUE(deleteValue(Hive::User, View::Native, u"Software\\Zevora\\Orv", u"lastPAGE"));
     EXPECT_FALSE(deleteValue(Hive::User, View::Native, u"Software\\Zevora\\Orv", u"LastPage"));
     EXPECT_TRUE(deleteKey(Hive::User, View::Native, u"Software\\Zevora"));
