@@ -2,8 +2,10 @@
 
 #include <iterator>
 
+#include "Sound/ChunkItem_SOUND.h"
 #include "Sound/ExtendedItem_SOUND.h"
 #include "Sound/GenericItem_SOUND.h"
+#include "Sound/SubtreeItem_SOUND.h"
 
 namespace ZV::SOUND {
 
@@ -39,6 +41,10 @@ constexpr ClassEntry entryFor()
 // over Item, which keeps all of its bytes.
 constexpr ClassEntry kClasses[] = {
     entryFor<ExtendedItem>(),
+    entryFor<BinaryChunkItem>(),
+    entryFor<PresetChunkItem>(),
+    entryFor<SubtreeItem>(),
+    entryFor<PresetContentItem>(),
 };
 
 // Which known class a generic item stands on when a stored chain names

@@ -19,6 +19,31 @@ using namespace SoundTest;
 
 namespace {
 
+// The walk tests store items of many class ids with made-up payloads; this
+// factory knows only Item and ExtendedItem, so every other class is carried
+// as a generic item whatever the real class's layout is.
+class WalkFactory : public ItemFactory {
+public:
+    ItemPtr createItem(uint32_t classId, uint32_t magic) override
+    {
+        if (classId == ExtendedItem::kClassId && magic == kMagicZVSD)
+            return ItemPtr(new ExtendedItem());
+        return ItemFactory::createItem(classId, magic);
+    }
+    ItemPtr createGenericItem(const FrameHeaderChain& chain) override
+    {
+        if (chainContainsClass(chain, ExtendedItem::kClassId))
+            return ItemPtr(new GenericItem<ExtendedItem>(chain));
+        return ItemFactory::createGenericItem(chain);
+    }
+};
+
+WalkFactory* walkFactory()
+{
+    static WalkFactory factory;
+    return &factory;
+}
+
 class FactoryScope {
 public:
     explicit FactoryScope(ItemFactory* f) : saved_(getItemFactory()) { setItemFactory(f); }
@@ -162,7 +187,7 @@ private:
 
 TEST(TreeIO, WriteReadWriteIsByteIdenticalForThreeLevels)
 {
-    FactoryScope scope(&RepositoryFactory::getInstance());
+    FactoryScope scope(walkFactory());
     ItemPtr tree = threeLevels();
     const Bytes first = write(*tree);
 
@@ -209,7 +234,7 @@ TEST(TreeIO, HooksRunInWalkOrderForWritingAndReading)
 
 TEST(TreeIO, FilteredReadLeavesExactlyTheOtherItemsUnread)
 {
-    FactoryScope scope(&RepositoryFactory::getInstance());
+    FactoryScope scope(walkFactory());
     const Bytes file = libraryFile();
     Reader r(file);
     Item root;
@@ -243,7 +268,7 @@ TEST(TreeIO, FilteredReadLeavesExactlyTheOtherItemsUnread)
 
 TEST(TreeIO, AddingAFilterClassBeforeTheModeHasNoEffect)
 {
-    FactoryScope scope(&RepositoryFactory::getInstance());
+    FactoryScope scope(walkFactory());
     const Bytes file = libraryFile();
     Reader r(file);
     Item root;
@@ -259,7 +284,7 @@ TEST(TreeIO, AddingAFilterClassBeforeTheModeHasNoEffect)
 
 TEST(TreeIO, SkipModeMatchesSubclassesOfAListedClass)
 {
-    FactoryScope scope(&RepositoryFactory::getInstance());
+    FactoryScope scope(walkFactory());
     ItemPtr tree = threeLevels();
     const Bytes file = write(*tree);
     Reader r(file);
@@ -277,7 +302,7 @@ TEST(TreeIO, SkipModeMatchesSubclassesOfAListedClass)
 
 TEST(TreeIO, LoadSkippedItemWalksOnlyAsDeepAsAsked)
 {
-    FactoryScope scope(&RepositoryFactory::getInstance());
+    FactoryScope scope(walkFactory());
     ItemPtr tree = threeLevels();
     const Bytes file = write(*tree);
     Reader r(file);
@@ -313,7 +338,7 @@ TEST(TreeIO, LoadSkippedItemWalksOnlyAsDeepAsAsked)
 
 TEST(TreeIO, DepthLimitReadsFramesButNotChildrenBelowIt)
 {
-    FactoryScope scope(&RepositoryFactory::getInstance());
+    FactoryScope scope(walkFactory());
     ItemPtr tree = threeLevels();
     const Bytes file = write(*tree);
     Reader r(file);
@@ -340,7 +365,7 @@ TEST(TreeIO, DepthLimitReadsFramesButNotChildrenBelowIt)
 
 TEST(TreeIO, RepeatedChildKeyKeepsTheFirstChild)
 {
-    FactoryScope scope(&RepositoryFactory::getInstance());
+    FactoryScope scope(walkFactory());
     ItemPtr ext(new ExtendedItem());
     ext->setGuid(Guid{});
     Bytes kids = childEntry(5, kMagicZVSD, 1, storedItem(itemFrame()));
@@ -396,7 +421,7 @@ class TreeErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(TreeErrors, StopTheReadWithTheirCode)
 {
-    FactoryScope scope(&RepositoryFactory::getInstance());
+    FactoryScope scope(walkFactory());
     Reader r(GetParam().bytes);
     Item root;
     ReadContext context;
@@ -419,7 +444,7 @@ TEST(TreeIO, NoFactoryMeansUnknownClass)
 
 TEST(TreeIO, AnExternalRegistryOutlivesTheContextThatFilledIt)
 {
-    FactoryScope scope(&RepositoryFactory::getInstance());
+    FactoryScope scope(walkFactory());
     ItemPtr tree = threeLevels();
     const Bytes file = write(*tree);
     Reader r(file);
