@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -63,6 +64,23 @@ std::string taskName(uint32_t id)
     return name;
 }
 
+// The nice level of a thread, from the fields after its name in stat.
+int taskNice(uint32_t id)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(id) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -100;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && fields >> field; ++i)
+        if (i == 19)
+            return std::stoi(field);
+    return -100;
+}
+
 TEST(ThreadHandle, EqualityAndEmptyHandles)
 {
     ThreadHandle a, b;
@@ -98,6 +116,9 @@ TEST(Thread, SuspendedThreadRunsOnlyWhenResumedAndCarriesItsName)
 
     // Named while still suspended; the body has not run.
     EXPECT_TRUE(eventually([&] { return taskName(w.handle().id) == "DBScan"; }));
+    // Lowering the priority needs no privileges; it is in place before the
+    // body runs.
+    EXPECT_TRUE(eventually([&] { return taskNice(w.handle().id) >= 5; }));
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(w.ran.load());
 
@@ -106,7 +127,6 @@ TEST(Thread, SuspendedThreadRunsOnlyWhenResumedAndCarriesItsName)
     ASSERT_TRUE(eventually([&] { return w.ran.load(); }));
     EXPECT_EQ(w.seenId.load(), w.handle().id);
     EXPECT_FALSE(ThreadHandle::current() == w.handle());
-    // Lowering the priority needs no privileges.
     EXPECT_GE(w.seenNice.load(), 5);
 }
 
