@@ -384,6 +384,11 @@ private:
     float voicePitch(const Voice& v) const;
     float filterEnvRange() const;
     void startFirstSegment(Voice& v, int32_t k, float filterRange);
+    // The end of an envelope: hold it; true when no other audible envelope
+    // of the voice runs any more.
+    bool holdEnvelope(Voice& v, int32_t k);
+    void waitForRingOut(Voice& v, int32_t k);
+    void endVoice(Voice& v);
     // Control update (OrvAudio_ControlUpdate.cpp). The two voice helpers
     // serve voice start and the control update alike.
     void applyInputVoiceRule(float inputToOutput);

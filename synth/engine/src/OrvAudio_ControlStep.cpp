@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "OrvAudio.h"
+#include "OrvAudioEnvelope.h"
 #include "OrvAudioInternal.h"
 
 using namespace OrvAudioDetail;
@@ -18,8 +19,6 @@ inline bool countDown(int16_t& steps) {
     steps = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(steps) - 1u));
     return steps == 0;
 }
-
-inline int16_t storeSteps(int32_t n) { return static_cast<int16_t>(static_cast<uint16_t>(n)); }
 
 }  // namespace
 
@@ -254,32 +253,16 @@ void OrvAudio::startEnvelopeSegment(int32_t voice, int32_t k) {
         if (k == 7) return c * easyEnvelopeLevel(7, p) + 1.0f;
         return easyEnvelopeLevel(k, p);
     };
-    const int32_t steps1s = static_cast<int32_t>(controlRate);
-
     // 1. Past the last point: hold, and end the voice once no audible
     // envelope runs any more.
     if (v.envPoint[k] > last) {
-        if (pitch) {
-            v.pitchEnvMul = 1.0f;
-            v.pitchEnvAdd = 0.0f;
-            v.pitchEnvSteps = storeSteps(steps1s);
-            return;
-        }
-        v.envMul[k] = 1.0f;
-        v.envAdd[k] = 0.0f;
-        v.envSteps[k] = storeSteps(steps1s);
-        v.envActiveMask &= ~(1 << k);
-        if (v.envActiveMask & carrierMask) return;
+        if (!holdEnvelope(v, k)) return;
         if (v.envPoint[k] == last + 1) {
-            // Wait once: one step, or a second when Z reaches the output so
-            // that the filter can ring out.
+            // The first time here: wait before the voice ends.
             v.envPoint[k] = last + 2;
-            v.envSteps[k] = storeSteps((carrierMask & 0x100) ? steps1s : 1);
-            return;
-        }
-        if (!inputMonoActive) {
-            v.ended = 1;
-            voiceEnded = 1;
+            waitForRingOut(v, k);
+        } else {
+            endVoice(v);
         }
         return;
     }
@@ -312,52 +295,38 @@ void OrvAudio::startEnvelopeSegment(int32_t voice, int32_t k) {
     // it starts at.
     if (p == envSustainPoint[k] + 1) {
         if (cur < target) {
-            if (cur > lo && target > lo) {
-                if (curve >= 1.0f) t *= (target - cur) / (target - lo);
-                else t *= 1.0 - std::log((curve - 1.0) * (cur - lo) / (target - lo) + 1.0) / std::log(curve);
-            }
+            if (cur > lo && target > lo) t *= remainingShare(curve, cur, lo, target);
         } else if (cur > target) {
-            if (cur < hi && target < hi) {
-                if (curve >= 1.0f) t *= (cur - target) / (hi - target);
-                else t *= 1.0 - std::log((curve - 1.0) * (cur - hi) / (target - hi) + 1.0) / std::log(curve);
-            }
+            if (cur < hi && target < hi) t *= remainingShare(curve, cur, hi, target);
         } else {
             t = 0.0;
         }
     }
 
-    // 6. Steps, carrying the rounding error into the next segment.
-    double n = t * controlRate - v.envStepFrac[k];
-    if (!(n > 0.0)) n = 0.0;
-    double N = std::floor(n + 0.5);
-    v.envStepFrac[k] = static_cast<float>(N - n);
-    int32_t count = N > 65535.0 ? 65535 : static_cast<int32_t>(N);
-    if (count == 0) count = 1;
-
-    // 7. Shape.
-    float mul, add;
-    if (curve > 0.99999f && curve < 1.00001f) {
-        mul = 1.0f;
-        add = (target - cur) / static_cast<float>(count);
-    } else {
-        float e = curve * cur;
-        if (e > 1000.0f) curve = 1000.0f / cur;
-        else if (e < -1000.0f) curve = -1000.0f / cur;
-        e = curve * cur;
-        mul = static_cast<float>(std::pow(static_cast<double>(curve), 1.0 / count));
-        add = (target - e) / (1.0f - curve) * (1.0f - mul);
-    }
-    if (add > -1e-30f && add < 1e-30f) add = 0.0f;
-    if (pitch) {
-        v.pitchEnvMul = mul;
-        v.pitchEnvAdd = add;
-        v.pitchEnvSteps = storeSteps(count);
-    } else {
-        v.envMul[k] = mul;
-        v.envAdd[k] = add;
-        v.envSteps[k] = storeSteps(count);
-    }
+    // 6, 7. Steps and shape.
+    storeEnvelopeSegment(v, k, planEnvelopeSegment(t, controlRate, v.envStepFrac[k], cur, target, curve));
 
     // 8. Next point; a loop jumps back from the sustain point.
     v.envPoint[k] = (p == envSustainPoint[k] && envLoopOn[k]) ? envLoopStart[k] + 1 : p + 1;
+}
+
+bool OrvAudio::holdEnvelope(Voice& v, int32_t k) {
+    // Hold the level and look again in a second.
+    storeEnvelopeSegment(v, k, {static_cast<int32_t>(controlRate), 1.0f, 0.0f});
+    if (k == kPitchEnvelope) return false;
+    v.envActiveMask &= ~(1 << k);
+    return (v.envActiveMask & carrierMask) == 0;
+}
+
+void OrvAudio::waitForRingOut(Voice& v, int32_t k) {
+    // One step, or a second when Z reaches the output so that the filter can
+    // ring out.
+    storeEnvelopeSegment(v, k, {(carrierMask & 0x100) ? static_cast<int32_t>(controlRate) : 1, 1.0f, 0.0f});
+}
+
+void OrvAudio::endVoice(Voice& v) {
+    // The audio input routed to the output keeps its voice alive.
+    if (inputMonoActive) return;
+    v.ended = 1;
+    voiceEnded = 1;
 }

@@ -5,22 +5,13 @@
 #include <cmath>
 
 #include "OrvAudio.h"
+#include "OrvAudioEnvelope.h"
 #include "OrvAudioInternal.h"
 #include "OrvAudio_VoiceValues.h"
 
 using namespace OrvAudioDetail;
 
 namespace {
-
-inline int16_t storeSteps(int32_t n) { return static_cast<int16_t>(static_cast<uint16_t>(n)); }
-
-// Remaining share of a segment of curve c that starts at g instead of at the
-// far bound `from`, on the way to `to`.
-double remainingShare(double c, double g, double from, double to) {
-    if (c >= 1.0) return (g - to) / (from - to);
-    return 1.0 - std::log((c - 1.0) * (g - from) / (to - from) + 1.0) / std::log(c);
-}
-
 }  // namespace
 
 void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32_t unisonIdx, int32_t retrigger) {
@@ -162,27 +153,15 @@ void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32
 void OrvAudio::startFirstSegment(Voice& v, int32_t k, float f) {
     const bool pitch = k == kPitchEnvelope;
     v.envPoint[k] = -1;
-    const int32_t steps1s = static_cast<int32_t>(controlRate);
 
-    // Empty envelope (a last point of -1 counts as empty too).
+    // Empty envelope (a last point of -1 counts as empty too): it holds still.
     if (envLastPoint[k] < 0) {
-        if (pitch) {
-            v.pitchEnvMul = 1.0f;
-            v.pitchEnvAdd = 0.0f;
-            v.pitchEnvSteps = storeSteps(steps1s);
-            return;
-        }
-        v.envMul[k] = 1.0f;
-        v.envAdd[k] = 0.0f;
-        v.envSteps[k] = storeSteps(steps1s);
-        v.envActiveMask &= ~(1 << k);
-        if ((v.envActiveMask & carrierMask) == 0) {
+        if (holdEnvelope(v, k)) {
             if (envLastPoint[k] >= -2) {
                 v.envPoint[k] = 0;
-                v.envSteps[k] = storeSteps((carrierMask & 0x100) ? steps1s : 1);
-            } else if (!inputMonoActive) {
-                v.ended = 1;
-                voiceEnded = 1;
+                waitForRingOut(v, k);
+            } else {
+                endVoice(v);
             }
         }
         return;
@@ -238,37 +217,8 @@ void OrvAudio::startFirstSegment(Voice& v, int32_t k, float f) {
         }
     }
 
-    // 7. Steps.
-    double y = w * controlRate - v.envStepFrac[k];
-    if (!(y > 0.0)) y = 0.0;
-    double n = std::floor(y + 0.5);
-    v.envStepFrac[k] = static_cast<float>(n - y);
-    int32_t steps = n > 65535.0 ? 65535 : static_cast<int32_t>(n);
-    if (steps == 0) steps = 1;
-
-    // 8. Step factors.
-    double mul, add;
-    if (c > 0.99999 && c < 1.00001) {
-        mul = 1.0;
-        add = (D - g) / steps;
-    } else {
-        double q = g * c;
-        if (q > 1000.0) c = 1000.0 / g;
-        else if (q < -1000.0) c = -1000.0 / g;
-        q = g * c;
-        mul = std::pow(c, 1.0 / steps);
-        add = (D - q) / (1.0 - c) * (1.0 - mul);
-    }
-    if (add > -1e-30 && add < 1e-30) add = 0.0;
-    if (pitch) {
-        v.pitchEnvMul = static_cast<float>(mul);
-        v.pitchEnvAdd = static_cast<float>(add);
-        v.pitchEnvSteps = storeSteps(steps);
-    } else {
-        v.envMul[k] = static_cast<float>(mul);
-        v.envAdd[k] = static_cast<float>(add);
-        v.envSteps[k] = storeSteps(steps);
-    }
+    // 7, 8. Steps and factors.
+    storeEnvelopeSegment(v, k, planEnvelopeSegment(w, controlRate, v.envStepFrac[k], g, D, c));
 
     // 9. Next point.
     v.envPoint[k] = (i == envSustainPoint[k] && envLoopOn[k]) ? envLoopStart[k] + 1 : i + 1;
