@@ -389,6 +389,7 @@ private:
     bool holdEnvelope(Voice& v, int32_t k);
     void waitForRingOut(Voice& v, int32_t k);
     void endVoice(Voice& v);
+    void spreadUnisonPan(int32_t note, int32_t largest);
     // Control update (OrvAudio_ControlUpdate.cpp). The two voice helpers
     // serve voice start and the control update alike.
     void applyInputVoiceRule(float inputToOutput);

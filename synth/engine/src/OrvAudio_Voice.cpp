@@ -51,12 +51,7 @@ void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32
             if (u < 2 || m == 0) {
                 voices[found].gainTargetL = voices[found].gainTargetR = 1.0f;
             } else {
-                for (int32_t j = 0; j < count; ++j) {
-                    if (voices[j].note != old) continue;
-                    float g = (2.0f * static_cast<float>(voices[j].unisonIndex) / static_cast<float>(m) - 1.0f) * unisonPan + 1.0f;
-                    voices[j].gainTargetL = g;
-                    voices[j].gainTargetR = 2.0f - g;
-                }
+                spreadUnisonPan(old, m);
             }
         }
     }
@@ -74,12 +69,7 @@ void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32
     if (u < 2 || unisonIdx == 0) {
         v.gainTargetL = v.gainTargetR = 1.0f;
     } else {
-        for (int32_t j = 0; j < count; ++j) {
-            if (voices[j].note != key) continue;
-            float g = (2.0f * static_cast<float>(voices[j].unisonIndex) / static_cast<float>(unisonIdx) - 1.0f) * unisonPan + 1.0f;
-            voices[j].gainTargetL = g;
-            voices[j].gainTargetR = 2.0f - g;
-        }
+        spreadUnisonPan(key, unisonIdx);
     }
 
     // 8.
@@ -148,6 +138,19 @@ void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32
 
     // 18.
     if (pitchBendMode == 0 || pitchBendMode == 3) v.bendEnabled = 1;
+}
+
+// Spreads the voices of one note from one side (unison index 0) to the other
+// (index `largest`).
+void OrvAudio::spreadUnisonPan(int32_t note, int32_t largest) {
+    const int32_t count = std::min(voiceCount, static_cast<int32_t>(kMaxVoices));
+    for (int32_t j = 0; j < count; ++j) {
+        if (voices[j].note != note) continue;
+        const float g =
+            (2.0f * static_cast<float>(voices[j].unisonIndex) / static_cast<float>(largest) - 1.0f) * unisonPan + 1.0f;
+        voices[j].gainTargetL = g;
+        voices[j].gainTargetR = 2.0f - g;
+    }
 }
 
 void OrvAudio::startFirstSegment(Voice& v, int32_t k, float f) {
