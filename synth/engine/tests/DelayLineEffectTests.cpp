@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "EffectTestSupport.h"
@@ -421,6 +422,37 @@ TEST(DelayTest, EffectStrengthScalesFeedbackAndMix) {
     d.chain.updateEffects();
     EXPECT_FLOAT_EQ(d.chain.delay.delayRamp.target[1], 0.0f) << "no wet part";
     EXPECT_FLOAT_EQ(d.chain.delay.delayRamp.target[2], 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A host that reports no usable tempo (0, not a number) leaves every synced
+// time where the last valid tempo put it: nothing becomes infinite and no
+// delay leaves its line.
+TEST(EffectTempoTest, UnusableHostTempoLeavesSyncedTimesAlone) {
+    fxtest::ChainDriver d;
+    d.chain.setParameter(109, 1.0f);
+    setDiduze(d, 500.0f, 0.0f);
+    setDelay(d, 60.0f, 50.0f, 50.0f, 50.0f, false);
+    d.set(122, 1.0f);
+    OrvTempoFollower tempo;
+    tempo.follow(90.0f);
+    d.chain.tempoStep(tempo, true, 1.0);
+    const float diduzeTime = d.chain.diduzeVorid.delayTimeMs();
+    const float delayBase = d.chain.delay.baseDelay(2);
+    EXPECT_NEAR(diduzeTime, 512.0f * 120.0f / 90.0f, 0.01f);
+    EXPECT_NEAR(delayBase, OrvDelay::noteValue(60.0f) * 120.0f / 90.0f * 44100.0f, 1.0f);
+
+    for (float bad : {0.0f, std::nanf(""), -120.0f, std::numeric_limits<float>::infinity()}) {
+        tempo.follow(bad);
+        d.chain.tempoStep(tempo, true, 2.0);
+        EXPECT_EQ(d.chain.diduzeVorid.delayTimeMs(), diduzeTime) << bad;
+        EXPECT_EQ(d.chain.delay.baseDelay(2), delayBase) << bad;
+        for (int n = 0; n < 441; ++n)
+            ASSERT_TRUE(std::isfinite(d.step(0.1f, 0.1f).left())) << bad;
+    }
 }
 
 } // namespace

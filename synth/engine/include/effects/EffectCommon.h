@@ -3,8 +3,10 @@
 // chain passes from effect to effect, the effect bits, a relaxed cross-thread
 // value for parameters, and helpers over the engine's exponential table.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "OrvAudio_Lookup.h"
 
@@ -91,4 +93,24 @@ inline int32_t clampedIndex(float v, int32_t lo, int32_t hi) {
     if (v >= float(hi))
         return hi;
     return int32_t(v);
+}
+
+inline constexpr float kEffectTwoPi = 6.2831855f;
+
+// Angular frequency of point k of an editor curve w points wide: the centres
+// of w equal steps of a logarithmic axis from 20 Hz to 20 kHz.
+inline float plotOmega(int k, int w, const OrvExpTable& T) {
+    const float note = float(2 * k + 1) * 119.58943f / float(2 * w) + 15.4868f;
+    return kEffectTwoPi * expHz(T, note);
+}
+
+// One slice of clearing a line of stereo frames: zeroes up to perSample
+// frames from position on (never past the end) and advances position.
+// Returns true once the whole line is zero.
+inline bool clearStereoFrames(std::vector<float>& line, int32_t& position, int32_t frames, int32_t perSample) {
+    const int32_t end = std::min(frames, position + perSample);
+    if (position < end)
+        std::fill(line.begin() + 2 * size_t(position), line.begin() + 2 * size_t(end), 0.0f);
+    position = end;
+    return position >= frames;
 }

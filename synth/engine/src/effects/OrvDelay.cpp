@@ -214,13 +214,7 @@ void OrvDelay::process(OrvFrame4& x) {
     x = OrvFrame4::stereo(c2 * x.lane[0] + c1 * out[0], c2 * x.lane[1] + c1 * out[1]);
 }
 
-bool OrvDelay::clearSlice() {
-    const int32_t end = std::min(frames, clearPosition + kClearFramesPerSample);
-    if (clearPosition < end)
-        std::fill(line.begin() + 2 * size_t(clearPosition), line.begin() + 2 * size_t(end), 0.0f);
-    clearPosition = end;
-    return clearPosition >= frames;
-}
+bool OrvDelay::clearSlice() { return clearStereoFrames(line, clearPosition, frames, kClearFramesPerSample); }
 
 bool OrvDelay::setParameter(int index, float v, const OrvExpTable& exp) {
     switch (index) {

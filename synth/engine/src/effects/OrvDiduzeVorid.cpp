@@ -199,13 +199,7 @@ void OrvDiduzeVorid::process(OrvFrame4& x) {
     x = OrvFrame4::stereo(c[0] * x.lane[0] + c[1] * previous[0], c[0] * x.lane[1] + c[1] * previous[1]);
 }
 
-bool OrvDiduzeVorid::clearSlice() {
-    const int32_t end = std::min(frames, clearPosition + kClearFramesPerSample);
-    if (clearPosition < end)
-        std::fill(line.begin() + 2 * size_t(clearPosition), line.begin() + 2 * size_t(end), 0.0f);
-    clearPosition = end;
-    return clearPosition >= frames;
-}
+bool OrvDiduzeVorid::clearSlice() { return clearStereoFrames(line, clearPosition, frames, kClearFramesPerSample); }
 
 bool OrvDiduzeVorid::setParameter(int index, float v) {
     switch (index) {

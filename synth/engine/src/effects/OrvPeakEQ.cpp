@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-
 // The roots of s^2 + 2*a*s + w^2: -a +- sqrt(a^2 - w^2), complex when a < w.
 void quadraticRoots(float a, float w, float* out) {
     const std::complex<float> r = std::sqrt(std::complex<float>(a * a - w * w, 0.0f));
@@ -61,10 +59,10 @@ void OrvPeakEQ::update(bool requested) {
             f = 25.0f;
         const float bandwidth = quality[k] - 1.0f / quality[k];
         const float rootG = std::sqrt(gain[k]);
-        peakRamp.target[k] = kTwoPi * f / (2.0f * fs);
+        peakRamp.target[k] = kEffectTwoPi * f / (2.0f * fs);
         peakRamp.target[2 + k] = bandwidth / rootG;
 
-        const float w0 = kTwoPi * freq[k];
+        const float w0 = kEffectTwoPi * freq[k];
         const float a = w0 * bandwidth / (2.0f * rootG);
         quadraticRoots(a, w0, &peakRoots[8 * k]);
         quadraticRoots(gain[k] * a, w0, &peakRoots[8 * k + 4]);
@@ -147,8 +145,7 @@ bool OrvPeakEQ::setParameter(int index, float v, const OrvExpTable& exp) {
 
 void OrvPeakEQ::curve(int32_t* values, int w, int h, const OrvExpTable& exp) const {
     for (int k = 0; k < w; ++k) {
-        const float n = float(2 * k + 1) * 119.58943f / float(2 * w) + 15.4868f;
-        const float omega = kTwoPi * expHz(exp, n);
+        const float omega = plotOmega(k, w, exp);
         float mag = magnitudeRatio(&peakRoots[0], omega) * magnitudeRatio(&peakRoots[8], omega);
         if (mag == 0.0f)
             mag = 1e-7f;

@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-namespace {
-constexpr float kTwoPi = 6.2831855f;
-}
-
 void OrvShelfEQ::construct() {
     shelfRamp.clear();
     shelfLowGain = 1.0f;
@@ -34,7 +30,7 @@ void OrvShelfEQ::update(bool requested) {
     const float highPole = -fH * rH, highZero = -fH / rH;
     const float roots[4] = {lowPole, highPole, lowZero, highZero};
     for (int i = 0; i < 4; ++i) {
-        shelfRoots[2 * i] = roots[i] * kTwoPi;
+        shelfRoots[2 * i] = roots[i] * kEffectTwoPi;
         shelfRoots[2 * i + 1] = 0.0f;
     }
 
@@ -96,8 +92,7 @@ bool OrvShelfEQ::setParameter(int index, float v, const OrvExpTable& exp) {
 void OrvShelfEQ::curve(int32_t* values, int w, int h, const OrvExpTable& exp) const {
     const float gH = shelfHighGain;
     for (int k = 0; k < w; ++k) {
-        const float n = float(2 * k + 1) * 119.58943f / float(2 * w) + 15.4868f;
-        const float omega = kTwoPi * expHz(exp, n);
+        const float omega = plotOmega(k, w, exp);
         // Real roots: |j*omega - r| = sqrt(omega^2 + r^2).
         auto dist = [omega](float r) { return std::sqrt(omega * omega + r * r); };
         float mag = gH * dist(shelfRoots[4]) * dist(shelfRoots[6]) / (dist(shelfRoots[0]) * dist(shelfRoots[2]));
