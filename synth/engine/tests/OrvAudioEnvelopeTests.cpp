@@ -300,4 +300,66 @@ TEST(OrvAudioControlStep, VoiceGainsGlideToTheirTargets) {
     EXPECT_NEAR(v.gainR, 1.1f, 1e-5f);
 }
 
+TEST(OrvAudioControllers, LevelCutoffAndPitchOffsetsFromTheControllers) {
+    struct Case {
+        int row, column;     // modulation amount
+        float amount;
+        int controller;      // ctrlValue index
+        float value;
+        int opIndex;         // opLevelIndex entry to check
+        double expected;
+    };
+    const double ln = 86.5617;
+    const Case cases[] = {
+        {2, 0, -0.5f, 1, 1.0f, 0, 1200.0 + ln * std::log(0.5)},   // aftertouch lowers A
+        {3, 2, 1.0f, 2, 0.0f, 2, 1200.0 + ln * std::log(0.001)},  // wheel at 0 closes C (floor 0.001)
+        {3, 2, 0.6f, 2, 0.5f, 2, 1200.0 + ln * std::log(0.7)},
+        {4, 7, 1.0f, 3, 0.0f, 7, 1195.0},                         // breath acts around its middle on Z
+        {4, 7, 1.0f, 3, 1.0f, 7, 1205.0},
+        {0, 7, 12.0f, 0, 0.5f, 7, 1230.0},                        // bend up on the cutoff, semitones
+    };
+    for (const Case& c : cases) {
+        FakeOwner owner;
+        auto a = makeEngine(owner);
+        a->modRow[c.row][c.column] = c.amount;
+        a->ctrlValue[c.controller] = c.value;
+        a->bendTarget = a->ctrlValue[0];
+        a->applyControllers();
+        EXPECT_NEAR(a->opLevelIndex[c.opIndex], c.expected, 1e-3) << c.row << " " << c.value;
+    }
+}
+
+TEST(OrvAudioControllers, BendGoesToTheLowestNoteOnANewGesture) {
+    FakeOwner owner;
+    auto a = makeEngine(owner);
+    setUpSineSound(*a, 44100.0f);
+    a->pitchBendMode = 1;
+    a->startVoice(0, 64, 100, 0, 0);
+    a->startVoice(1, 60, 100, 0, 0);
+    a->modRow[0][8] = 2.0f;  // two semitones up
+    a->ctrlValue[0] = a->bendTarget = 0.5f;
+    a->bendSignChanged = 1;
+    a->applyControllers();
+    EXPECT_EQ(a->voices[0].bendEnabled, 0);
+    EXPECT_EQ(a->voices[1].bendEnabled, 1);
+    EXPECT_NEAR(a->voices[1].pitchOffset, 276.376316 + 1.0, 1e-4);
+    EXPECT_NEAR(a->voices[0].pitchOffset, 276.376316, 1e-4);
+    // While the bend stays on its side, a lower note does not take it over.
+    a->bendSignChanged = 0;
+    a->startVoice(2, 55, 100, 0, 0);
+    a->applyControllers();
+    EXPECT_EQ(a->voices[1].bendEnabled, 1);
+    EXPECT_EQ(a->voices[2].bendEnabled, 0);
+    // Highest and latest choose likewise on the next gesture.
+    a->pitchBendMode = 2;
+    a->bendSignChanged = 1;
+    a->applyControllers();
+    EXPECT_EQ(a->voices[0].bendEnabled, 1);
+    EXPECT_EQ(a->voices[1].bendEnabled, 0);
+    a->pitchBendMode = 4;
+    a->applyControllers();
+    EXPECT_EQ(a->voices[2].bendEnabled, 1);
+    EXPECT_EQ(a->voices[0].bendEnabled, 0);
+}
+
 }  // namespace
