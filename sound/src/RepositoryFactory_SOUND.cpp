@@ -2,9 +2,14 @@
 
 #include <iterator>
 
+#include "Sound/AppSpecific_SOUND.h"
+#include "Sound/Bank_SOUND.h"
 #include "Sound/ChunkItem_SOUND.h"
+#include "Sound/ControllerAssignments_SOUND.h"
 #include "Sound/ExtendedItem_SOUND.h"
 #include "Sound/GenericItem_SOUND.h"
+#include "Sound/Preset_SOUND.h"
+#include "Sound/RepositoryRoot_SOUND.h"
 #include "Sound/SubtreeItem_SOUND.h"
 
 namespace ZV::SOUND {
@@ -45,6 +50,13 @@ constexpr ClassEntry kClasses[] = {
     entryFor<PresetChunkItem>(),
     entryFor<SubtreeItem>(),
     entryFor<PresetContentItem>(),
+    entryFor<ControllerAssignments>(),
+    entryFor<Preset>(),
+    entryFor<Bank>(),
+    entryFor<BankContainer>(),
+    entryFor<PresetContainer>(),
+    entryFor<RepositoryRoot>(),
+    entryFor<AppSpecific>(),
 };
 
 // Which known class a generic item stands on when a stored chain names

@@ -1,0 +1,197 @@
+#include "Sound/Bank_SOUND.h"
+
+#include "FrameIO_SOUND.h"
+#include "Sound/ItemFactory_SOUND.h"
+#include "Sound/Preset_SOUND.h"
+
+namespace ZV::SOUND {
+
+namespace {
+
+// Inserts an item of the given class under the first free key from 100.
+bool addCollectionMember(Item& parent, ItemPtr& item, uint32_t classId)
+{
+    if (!item || !item->isKindOf(classId, kMagicZVSD))
+        return false;
+    const uint32_t key = parent.findFreeKey(kFirstCollectionKey);
+    return key != kNoKey && parent.insertChildAtKey(item, key);
+}
+
+template <class T>
+T* createCollectionMember(Item& parent)
+{
+    ItemFactory* factory = getItemFactory();
+    ItemPtr item = factory ? factory->createItem(T::kClassId, kMagicZVSD) : nullptr;
+    T* raw = dynamic_cast<T*>(item.get());
+    if (!raw || !parent.addChild(item))
+        return nullptr;  // an item that was not added is destroyed here
+    return raw;
+}
+
+} // namespace
+
+const std::u16string& PresetContainer::getTypeName() const
+{
+    static const std::u16string name(u"PresetContainer");
+    return name;
+}
+
+bool PresetContainer::isKindOf(uint32_t classId, uint32_t magic) const
+{
+    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
+}
+
+ItemPtr PresetContainer::clone() const
+{
+    return ItemPtr(new PresetContainer(*this));
+}
+
+bool PresetContainer::addChild(ItemPtr& item)
+{
+    return addCollectionMember(*this, item, Preset::kClassId);
+}
+
+Result PresetContainer::writeFrames(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriterT<PresetContainer> frame(stream, kMagicZVSD, kClassId);
+    Result r = Item::writeFrames(stream, context);
+    if (!r.succeeded())
+        return r;
+    stream.writeUInt32(1);
+    return FrameIO::streamResult(stream);
+}
+
+Result PresetContainer::readFrames(GP::Stream& stream, ReadContext& context)
+{
+    return FrameIO::beginRead<Item>(*this, stream, context);
+}
+
+Preset* PresetContainer::createPreset()
+{
+    return createCollectionMember<Preset>(*this);
+}
+
+Bank::Bank()
+{
+    createChildAtKey(PresetContainer::kClassId, kMagicZVSD, 0);
+}
+
+const std::u16string& Bank::getTypeName() const
+{
+    static const std::u16string name(u"Bank");
+    return name;
+}
+
+bool Bank::isKindOf(uint32_t classId, uint32_t magic) const
+{
+    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
+}
+
+ItemPtr Bank::clone() const
+{
+    return ItemPtr(new Bank(*this));
+}
+
+void Bank::writeProperties(ItemProperties& properties) const
+{
+    if (!isUnread())
+        properties.appendText("bankname", name_);
+}
+
+void Bank::readProperties(const ItemProperties& properties)
+{
+    properties.findText("bankname", name_);
+}
+
+PresetContainer* Bank::presetContainer() const
+{
+    return dynamic_cast<PresetContainer*>(getChild(0));
+}
+
+bool Bank::addChild(ItemPtr& item)
+{
+    if (!item || !item->isKindOf(Preset::kClassId, kMagicZVSD))
+        return false;
+    PresetContainer* presets = presetContainer();
+    return presets && presets->addChild(item);
+}
+
+Preset* Bank::createPreset()
+{
+    PresetContainer* presets = presetContainer();
+    return presets ? presets->createPreset() : nullptr;
+}
+
+Result Bank::writeFrames(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriterT<Bank> frame(stream, kMagicZVSD, kClassId);
+    Result r = Item::writeFrames(stream, context);
+    if (!r.succeeded())
+        return r;
+    stream.writeUInt32(1);
+    stream.writeWideString(name_);
+    return FrameIO::streamResult(stream);
+}
+
+Result Bank::readFrames(GP::Stream& stream, ReadContext& context)
+{
+    Result r = FrameIO::beginRead<Item>(*this, stream, context);
+    if (!r.succeeded())
+        return r;
+    std::u16string name = stream.readWideString();
+    if (!stream.isGood())
+        return Result::StreamFailed;
+    name_ = std::move(name);
+    return Result::Ok;
+}
+
+const std::u16string& BankContainer::getTypeName() const
+{
+    static const std::u16string name(u"BankContainer");
+    return name;
+}
+
+bool BankContainer::isKindOf(uint32_t classId, uint32_t magic) const
+{
+    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
+}
+
+ItemPtr BankContainer::clone() const
+{
+    return ItemPtr(new BankContainer(*this));
+}
+
+bool BankContainer::addChild(ItemPtr& item)
+{
+    return addCollectionMember(*this, item, Bank::kClassId);
+}
+
+Bank* BankContainer::createBank()
+{
+    return createCollectionMember<Bank>(*this);
+}
+
+Result BankContainer::writeFrames(GP::Stream& stream, WriteContext& context) const
+{
+    ItemFrameWriterT<BankContainer> frame(stream, kMagicZVSD, kClassId);
+    Result r = Item::writeFrames(stream, context);
+    if (!r.succeeded())
+        return r;
+    stream.writeUInt32(1);
+    stream.writeUInt32(word_);
+    return FrameIO::streamResult(stream);
+}
+
+Result BankContainer::readFrames(GP::Stream& stream, ReadContext& context)
+{
+    Result r = FrameIO::beginRead<Item>(*this, stream, context);
+    if (!r.succeeded())
+        return r;
+    const uint32_t word = stream.readUInt32();
+    if (!stream.isGood())
+        return Result::StreamFailed;
+    word_ = word;
+    return Result::Ok;
+}
+
+} // namespace ZV::SOUND

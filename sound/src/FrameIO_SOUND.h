@@ -1,0 +1,34 @@
+#pragma once
+// The opening every class's frame reader shares: the 20-byte frame header
+// (not checked), the base class's frames, then the own payload version.
+
+#include "Sound/Context_SOUND.h"
+#include "Sound/Frames_SOUND.h"
+#include "Sound/Result_SOUND.h"
+#include "System/Stream_GP.h"
+
+namespace ZV::SOUND::FrameIO {
+
+// 3 when the header cannot be read, the base's failing result unchanged, 8
+// when the version word cannot be read, 6 when it is not 1.
+template <class Base, class Self>
+Result beginRead(Self& self, GP::Stream& stream, ReadContext& context)
+{
+    FrameHeader header;
+    if (!header.read(stream))
+        return Result::FrameHeaderFailed;
+    Result r = self.Base::readFrames(stream, context);
+    if (!r.succeeded())
+        return r;
+    const uint32_t version = stream.readUInt32();
+    if (!stream.isGood())
+        return Result::StreamFailed;
+    return version == 1 ? Result(Result::Ok) : Result(Result::UnsupportedVersion);
+}
+
+inline Result streamResult(const GP::Stream& stream)
+{
+    return stream.isGood() ? Result::Ok : Result::StreamFailed;
+}
+
+} // namespace ZV::SOUND::FrameIO
