@@ -29,34 +29,45 @@ template <class T>
 class FileStreamBase : private Detail::FileStorageHolder, public T {
 public:
     FileStreamBase() : T(&this->fileStorage_) {}
-    ~FileStreamBase() override { close(); }
+    ~FileStreamBase() override { closeBase(); }
 
-    bool open(const FilePath& path, int32_t mode, int32_t lock)
+    FileStorage& fileStorage() { return this->fileStorage_; }
+    FileContainerItemStorage& itemStorage() { return this->itemStorage_; }
+
+protected:
+    // Opens the item storage for a path with a sub path, else the file
+    // storage; answers the storage it tried, and whether it opened.
+    IStorage* openBase(const FilePath& path, int32_t mode, int32_t lock, bool& opened)
     {
-        close();
+        closeBase();
         if (path.kind() == FilePath::KindFile && !path.subPath().empty()) {
-            this->setStorage(&this->itemStorage_);
-            return this->itemStorage_.open(path, mode, lock);
+            opened = this->itemStorage_.open(path, mode, lock);
+            return &this->itemStorage_;
         }
-        this->setStorage(&this->fileStorage_);
-        return this->fileStorage_.open(path, mode, lock);
+        opened = this->fileStorage_.open(path, mode, lock);
+        return &this->fileStorage_;
     }
-    void close()
+    void closeBase()
     {
         if (this->itemStorage_.isOpen())
             this->itemStorage_.close();
         else
             this->fileStorage_.close();
     }
-
-    FileStorage& fileStorage() { return this->fileStorage_; }
-    FileContainerItemStorage& itemStorage() { return this->itemStorage_; }
 };
 
 class FileStream : public FileStreamBase<Stream> {
 public:
     FileStream();
     ~FileStream() override;
+
+    bool open(const FilePath& path, int32_t mode, int32_t lock)
+    {
+        bool opened = false;
+        setStorage(openBase(path, mode, lock, opened));
+        return opened;
+    }
+    void close() { closeBase(); }
 };
 
 } // namespace ZV::GP
