@@ -175,8 +175,10 @@ TEST(CompressedDocument, ReadingPastTheLastChunkFailsTheStorage)
     Reader r(bytes);
     EXPECT_EQ(r.stream.readUInt16(), 7u);
     EXPECT_TRUE(r.stream.isGood());
-    r.stream.readUInt32();
-    EXPECT_FALSE(r.stream.isGood()); // truncated data never reads as valid
+    Reader whole(bytes);
+    char buf[8];
+    EXPECT_EQ(whole.storage().read(buf, sizeof buf), 2u);
+    EXPECT_EQ(whole.storage().state(), IStorage::StateFailed); // truncated data never reads as valid
 
     // A chunk whose zlib data is damaged stops the read and fails it too.
     std::string damaged = bytes;
