@@ -369,6 +369,7 @@ public:
     };
     std::atomic<uint32_t> pendingRequests{0};
     std::atomic<std::thread::id> renderThread{};
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the render thread mark must not lock");
 
 private:
     bool onRenderThread() const;

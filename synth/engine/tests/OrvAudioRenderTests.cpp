@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -244,6 +245,41 @@ TEST(OrvAudioRender, ResetFromAnotherThreadRunsAtTheNextBlockStartOnTheAudioThre
     EXPECT_EQ(a->activeVoices, 0);
     EXPECT_EQ(owner.resetSlotsCalls, 1);
     EXPECT_EQ(owner.resetSlotsThread, audio);
+}
+
+TEST(OrvAudioRender, ResetsFromTheGuiThreadNeverRunBesideARender) {
+    FakeOwner owner;
+    auto a = makeEngine(owner);
+    setUpSineSound(*a, 44100.0f);
+    std::atomic<bool> wrongThread{false};
+    std::thread::id audio;
+    owner.onEvent = [&](const MidiEvent& e, int32_t) { a->startVoice(a->activeVoices % 8, e.midi.data1, 100, 0, 0); };
+    std::atomic<bool> running{true};
+    std::thread audioThread([&] {
+        audio = std::this_thread::get_id();
+        float l[64], r[64];
+        for (int b = 0; b < 300; ++b) {
+            owner.queue({MidiEvent::shortMessage(b % 64, 0x90, 40 + b % 40, 100)});
+            a->render(nullptr, nullptr, l, r, 64);
+            if (owner.resetSlotsCalls > 0 && owner.resetSlotsThread != audio) wrongThread = true;
+        }
+        running = false;
+    });
+    int posted = 0;
+    while (running) {
+        a->reset();
+        a->resetVoicesAndEffects();
+        ++posted;
+        std::this_thread::yield();
+    }
+    audioThread.join();
+    float l[1], r[1];
+    a->render(nullptr, nullptr, l, r, 0);  // whatever was posted last
+    EXPECT_FALSE(wrongThread.load());
+    EXPECT_GT(posted, 0);
+    EXPECT_GT(owner.resetSlotsCalls, 0);
+    EXPECT_EQ(a->pendingRequests.load(), 0u);
+    EXPECT_EQ(a->activeVoices, 0);
 }
 
 TEST(OrvAudioRender, ResetFromInsideTheRenderActsAtOnce) {
