@@ -199,6 +199,17 @@ TEST_F(FilePathStored, OldLayoutsStoreTheParts)
     EXPECT_EQ(dir.fullPath(), u"C:\\Sounds\\Bass\\");
     EXPECT_EQ(dir.kind(), FilePath::KindDirectory);
 
+    // Macintosh names are in the Macintosh code page (0x8A is a-umlaut).
+    Bytes macName = header(1, 2, 2, 1);
+    appendNarrow(macName, "HD");
+    appendNarrow(macName, ":Kl\x8Ange:");
+    appendNarrow(macName, "Bass");
+    appendNarrow(macName, ".orv");
+    Reader rn(macName);
+    FilePath named;
+    EXPECT_TRUE(named.read(rn.stream));
+    EXPECT_EQ(named.fullPath(), u"C:\\Kl\u00e4nge\\Bass.orv");
+
     // Version 1, a Windows file record.
     Bytes win = header(1, 1, 1, 1);
     appendNarrow(win, "D:");

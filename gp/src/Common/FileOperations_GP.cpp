@@ -10,6 +10,7 @@
 
 #include "ContainerPaths_GP.h"
 #include "PathText_GP.h"
+#include "System/I18N_GP.h"
 #include "System/FilePath_GP.h"
 #include "System/VolumeInfo_GP.h"
 #include "files/FileTimes.h"
@@ -21,7 +22,8 @@ namespace ZV::GP {
 
 namespace {
 
-const char16_t kMakerFolder[] = u"Zevora";
+// The maker's folder name is a text of the library catalog.
+const std::u16string& makerFolderName() { return I18N::libraryCatalog().translate("Zevora"); }
 
 // A path whose second character is ':' names a drive; it is looked up in the
 // volume table first so that no missing drive is ever touched.
@@ -451,7 +453,7 @@ bool FilePath::tempDirectory(FilePath& out)
 void FilePath::makerFolder(FilePath& path, bool withMaker, std::u16string_view subFolder)
 {
     if (withMaker)
-        path.setDirectory(path.toString(true) + kMakerFolder, true);
+        path.setDirectory(path.toString(true) + makerFolderName(), true);
     if (!subFolder.empty())
         path.setDirectory(path.toString(true) + std::u16string(subFolder), true);
 }

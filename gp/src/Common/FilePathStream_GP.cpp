@@ -147,9 +147,12 @@ bool fromFileUrl(std::u16string_view url, std::u16string& path)
     return path.size() <= kNativePathLimit;
 }
 
-// Narrow texts of the old layouts. They came from single-byte code pages; the
-// ASCII range is the same in all of them.
-std::u16string widenLegacy(const std::string& text) { return PathText::widenAscii(text); }
+// Narrow texts of the old layouts: the Macintosh code page for Macintosh
+// records, the system code page for the others.
+std::u16string widenLegacy(const std::string& text, uint8_t platform)
+{
+    return String::toWide(text, platform == 2 ? String::EncodingMac : String::EncodingAnsi);
+}
 
 } // namespace
 
@@ -246,18 +249,18 @@ bool FilePath::read(Stream& stream)
                 if (c == from)
                     c = '\\';
     }
-    const std::u16string wideDrive = widenLegacy(drive);
+    const std::u16string wideDrive = widenLegacy(drive, platform);
     kind_ = KindVolume;
     fullPath_ = wideDrive;
     drive_ = wideDrive;
     windows_ = true;
     if (!directory.empty())
-        setDirectory(widenLegacy(directory), false);
+        setDirectory(widenLegacy(directory, platform), false);
     if (!base.empty()) {
         if (!extension.empty())
-            setFileName(widenLegacy(base + extension), true);
+            setFileName(widenLegacy(base + extension, platform), true);
         else
-            setFileName(widenLegacy(base), false);
+            setFileName(widenLegacy(base, platform), false);
     }
     return stream.isGood();
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "PathText_GP.h"
+#include "System/I18N_GP.h"
 #include "System/FilePath_GP.h"
 
 namespace ZV::GP {
@@ -39,7 +40,7 @@ struct BuiltinType {
     const char* extensions[5];
 };
 
-// Display names are catalog keys; with no catalog loaded a key is its own text.
+// Display names are keys of the library catalog.
 const BuiltinType kBuiltinTypes[FileType::BuiltinCount] = {
     {"Unknown", "All Files", {"*"}},
     {"Directory", "Directories", {"*"}},
@@ -158,7 +159,8 @@ bool FileType::registerBuiltinTypes()
     r.libraryBatch = beginRegistration();
     for (int32_t i = 0; i < BuiltinCount; ++i) {
         const BuiltinType& b = kBuiltinTypes[i];
-        FileType* t = registerType(PathText::widenAscii(b.name), PathText::widenAscii(b.plural),
+        I18N::Catalog& catalog = I18N::libraryCatalog();
+        FileType* t = registerType(catalog.translate(b.name), catalog.translate(b.plural),
                                    PathText::widenAscii(b.extensions[0]));
         for (int k = 1; k < 5 && b.extensions[k]; ++k)
             t->addExtension(PathText::widenAscii(b.extensions[k]));
