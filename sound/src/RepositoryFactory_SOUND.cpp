@@ -3,13 +3,16 @@
 #include <iterator>
 
 #include "Sound/AppSpecific_SOUND.h"
+#include "Sound/AutomationParameters_SOUND.h"
 #include "Sound/Bank_SOUND.h"
 #include "Sound/ChunkItem_SOUND.h"
 #include "Sound/ControllerAssignments_SOUND.h"
 #include "Sound/ExtendedItem_SOUND.h"
 #include "Sound/GenericItem_SOUND.h"
+#include "Sound/Module_SOUND.h"
 #include "Sound/Preset_SOUND.h"
 #include "Sound/RepositoryRoot_SOUND.h"
+#include "Sound/Resources_SOUND.h"
 #include "Sound/SubtreeItem_SOUND.h"
 
 namespace ZV::SOUND {
@@ -57,6 +60,14 @@ constexpr ClassEntry kClasses[] = {
     entryFor<PresetContainer>(),
     entryFor<RepositoryRoot>(),
     entryFor<AppSpecific>(),
+    entryFor<Module>(),
+    entryFor<ModuleBank>(),
+    entryFor<AutomationParameters>(),
+    entryFor<ExternalFileReference>(),
+    entryFor<Resources>(),
+    entryFor<AudioSampleItem>(),
+    entryFor<InternalResourceReferenceItem>(),
+    entryFor<PictureItem>(),
 };
 
 // Which known class a generic item stands on when a stored chain names
