@@ -263,3 +263,29 @@ TEST_F(CompressedFiles, DocumentsInFilesAndContainerItems)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CompressedDocument, MemoryStreamsReadWhatASourceStreamHolds)
+{
+    MemoryStream source;
+    source.memoryStorage().open(IStorage::ModeReadWrite, 0, 256);
+    {
+        CompressedMemoryStream out;
+        ASSERT_TRUE(out.open(source, kType, 7));
+        out.writeString("patch");
+        out.compressedStorage().close();
+    }
+    const uint64_t length = source.memoryStorage().position();
+    std::string copy(reinterpret_cast<const char*>(source.memoryStorage().data()), length);
+    MemoryStream readBack;
+    readBack.memoryStorage().openExternal(IStorage::ModeRead, copy.data(), copy.size());
+    CompressedMemoryStream in;
+    ASSERT_TRUE(in.open(readBack, kType, 7));
+    uint32_t version = 0;
+    EXPECT_EQ(in.compressedStorage().checkDocumentHeader(version), 1);
+    EXPECT_EQ(in.readString(), "patch");
+    EXPECT_TRUE(in.isGood());
+}
+
+} // namespace

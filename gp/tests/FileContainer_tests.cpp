@@ -145,6 +145,32 @@ TEST_F(Containers, TheHighestRevisionWinsAndTiesGoToTheFirst)
     EXPECT_FALSE(storage.findByName(u"A", 3, entry));
 }
 
+TEST_F(Containers, RecordSizesEndOffsetsAndPartNames)
+{
+    // The first table's 640-byte records hold for every table of the file.
+    fixture::Toc first;
+    first.version = 1;
+    first.items = {{u"A", 1, 1, "aaa"}};
+    fixture::Toc second;
+    second.version = 0;
+    second.items = {{u"B", 2, 1, "bbbb"}, {u"C", 3, 1, "cc"}};
+    // An end record of 0 stands for the end of the data area.
+    second.nextOffsetOverride = {-1, 0};
+    const FilePath lib = write("Sizes.orv", fixture::container({}, {first, second}));
+    for (const auto& [sub, data] : {std::pair{u"<A", "aaa"}, {u"<B", "bbbb"}, {u"<<3>", "cc"}}) {
+        FileStream s;
+        ASSERT_TRUE(s.open(FilePath::fromString(lib.fullPath() + sub), IStorage::ModeRead, 0));
+        EXPECT_EQ(readAll(*s.getStorage()), data);
+    }
+
+    tmp.writeFile("Sounds.old/Bank", fixture::container({{}}, {abToc(false, 2)}));
+    FileContainerStorage s;
+    ASSERT_TRUE(s.open(tmp.at("Sounds.old/Bank"), 0));
+    EXPECT_EQ(s.partFileName(0), u"Bank");
+    EXPECT_EQ(s.partFileName(1), u"Bank.part1");
+    EXPECT_EQ(s.partPath(2).fullPath(), tmp.at("Sounds.old/Bank.part2").fullPath());
+}
+
 TEST_F(Containers, AnItemStorageReadsExactlyTheItemAndShowsTheEnd)
 {
     const FilePath lib = write("Lib.orv", fixture::container({{}}, {abToc(true, 2)}));
