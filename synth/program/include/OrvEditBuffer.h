@@ -198,6 +198,11 @@ private:
     template <typename Set>
     void propagateToLinked(int32_t position, Set set);
     bool isLinkedTo(int32_t position, int32_t other) const;
+    // The operator-row and envelope setters; toLinked repeats the change on
+    // the linked positions.
+    bool storeOperator(int32_t row, int32_t position, float value, bool clamp, bool toLinked);
+    bool storeEnvelopePoint(int32_t kind, int32_t position, int32_t breakpoint, float value, bool clamp,
+                            bool toLinked);
     void takePatternAndApply();
     bool dispatchSet(const ParameterAddress& address, float value, int32_t arpeggiatorFlag, bool clamp);
 

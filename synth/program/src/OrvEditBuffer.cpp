@@ -174,9 +174,10 @@ bool OrvEditBuffer::isLinkedTo(int32_t position, int32_t other) const
 template <typename Set>
 void OrvEditBuffer::propagateToLinked(int32_t position, Set set)
 {
-    // The entry is read again after each call: a linked setter may relink.
-    // Each linked position repeats the change to the others, and stops there
-    // as soon as one already holds the value.
+    // The position that was edited hands the change to each linked one
+    // directly; those do not pass it on again. Every linked position thus
+    // gets it once, and a value that never compares equal (a NaN) cannot
+    // bounce between them for ever. The entry is read again after each call.
     for (int32_t other = 0; other < kOperatorPositions; ++other)
         if (isLinkedTo(position, other))
             set(other);
@@ -225,6 +226,11 @@ bool OrvEditBuffer::setSound(int32_t index, int32_t corner, float value, bool cl
 
 bool OrvEditBuffer::setOperator(int32_t row, int32_t position, float value, bool clamp)
 {
+    return storeOperator(row, position, value, clamp, true);
+}
+
+bool OrvEditBuffer::storeOperator(int32_t row, int32_t position, float value, bool clamp, bool toLinked)
+{
     if (!within(row, 0, kOperatorRowCount) || !within(position, 0, kOperatorPositions))
         return false;
     if (!storeAndCount(operatorRows[row][position],
@@ -240,8 +246,8 @@ bool OrvEditBuffer::setOperator(int32_t row, int32_t position, float value, bool
         modulationRefresh.set();
     operatorChanged[row][position].set();
     getAudio()->updateOperatorParameter(-1, row, position, operatorRows[row][position]);
-    if (row >= 1 && row <= 3)
-        propagateToLinked(position, [&](int32_t other) { setOperator(row, other, value, clamp); });
+    if (toLinked && row >= 1 && row <= 3)
+        propagateToLinked(position, [&](int32_t other) { storeOperator(row, other, value, clamp, false); });
     return true;
 }
 
@@ -265,6 +271,12 @@ bool OrvEditBuffer::setOperatorCorner(int32_t row, int32_t position, int32_t cor
 
 bool OrvEditBuffer::setEnvelopePoint(int32_t kind, int32_t position, int32_t breakpoint, float value, bool clamp)
 {
+    return storeEnvelopePoint(kind, position, breakpoint, value, clamp, true);
+}
+
+bool OrvEditBuffer::storeEnvelopePoint(int32_t kind, int32_t position, int32_t breakpoint, float value, bool clamp,
+                                       bool toLinked)
+{
     if (!within(kind, 0, kPointKinds) || !within(position, 0, kOperatorPositions) ||
         !within(breakpoint, 0, kPointCount))
         return false;
@@ -273,7 +285,9 @@ bool OrvEditBuffer::setEnvelopePoint(int32_t kind, int32_t position, int32_t bre
         return false;
     envelopeChanged[kind][position][breakpoint].set();
     getAudio()->updateEnvelopePoint(kind, position, breakpoint, envelopes[kind][position][breakpoint]);
-    propagateToLinked(position, [&](int32_t other) { setEnvelopePoint(kind, other, breakpoint, value, clamp); });
+    if (toLinked)
+        propagateToLinked(position,
+                          [&](int32_t other) { storeEnvelopePoint(kind, other, breakpoint, value, clamp, false); });
     return true;
 }
 

@@ -341,6 +341,17 @@ TEST_F(EditBufferTest, LinkedChangesReachEachLinkedOperatorOnce)
         ++perPosition[c.c];
     EXPECT_EQ(perPosition, (std::map<int32_t, int32_t>{{0, 1}, {1, 1}, {2, 1}}));
 
+    // A value that never compares equal still reaches each linked position
+    // once, instead of bouncing between them.
+    owner.audio.calls.clear();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(eb.setEnvelopePoint(2, 1, 9, nan, false));
+    EXPECT_TRUE(eb.setOperator(2, 2, nan, false));
+    EXPECT_EQ(owner.audio.of(Kind::Envelope).size(), 3u);
+    EXPECT_EQ(owner.audio.of(Kind::Operator).size(), 3u);
+    for (int32_t p : {0, 1, 2})
+        EXPECT_TRUE(std::isnan(eb.getEnvelopePoint(2, p, 9)));
+
     // Other rows are not shared.
     owner.audio.calls.clear();
     ASSERT_TRUE(eb.setOperator(12, 0, 5.0f, false));
