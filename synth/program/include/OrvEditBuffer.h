@@ -5,7 +5,8 @@
 // automation, MIDI controllers, macros, files and imports. A setter
 //   1. stores the value in the program (rounded and clamped on request),
 //   2. counts the change as an edit: the first one after a load takes the
-//      compare snapshot, every one sets the modified state,
+//      compare snapshot (of the sound as it was before this change), every
+//      one sets the modified state,
 //   3. raises the change flags that the editor's periodic refresh reads and
 //      clears, and the refresh flags of the plots it affects,
 //   4. pushes the stored value into the engine's parameter mirror at once.
