@@ -47,6 +47,10 @@ TEST_F(FileStorages, OpenModesCreateOrRefuseAsTheyShould)
     EXPECT_FALSE(s.open(tmp.at("missing.bin"), IStorage::ModeRead, FileStorage::LockNone));
     EXPECT_EQ(s.state(), IStorage::StateFailed);
 
+    std::filesystem::create_directory(tmp.native("folder"));
+    EXPECT_FALSE(s.open(tmp.at("folder"), IStorage::ModeRead, FileStorage::LockNone));
+    EXPECT_EQ(s.state(), IStorage::StateFailed);
+
     FileStorage fresh;
     EXPECT_FALSE(fresh.open(typed("x.bin"), 7, FileStorage::LockNone));
     EXPECT_EQ(fresh.state(), IStorage::StateClosed); // nothing changed

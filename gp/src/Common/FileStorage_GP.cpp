@@ -28,7 +28,10 @@ bool FileStorage::open(const FilePath& path, int32_t mode, int32_t lock)
         return false;
     }
     const std::string native = path.nativePath();
-    std::FILE* f = native.empty() ? nullptr : std::fopen(native.c_str(), how);
+    // A folder is no file, even where the C library would open one.
+    std::error_code ec;
+    const bool folder = !native.empty() && std::filesystem::is_directory(native, ec);
+    std::FILE* f = native.empty() || folder ? nullptr : std::fopen(native.c_str(), how);
     if (!f) {
         setState(StateFailed);
         return false;
