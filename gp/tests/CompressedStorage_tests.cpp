@@ -260,6 +260,27 @@ TEST_F(CompressedFiles, DocumentsInFilesAndContainerItems)
     EXPECT_EQ(item.readFloat32(), 0.5f);
     EXPECT_TRUE(item.isGood());
     EXPECT_FALSE(item.open(FilePath::fromString(tmp.at("Pack.orv").fullPath() + u"<Missing"), IStorage::ModeRead, kType, 325));
+    item.close();
+
+    // A document written into an item stays inside it.
+    fixture::Toc room;
+    room.items = {{u"Slot", 1, 1, std::string(200, '\0')}, {u"After", 2, 1, "keep"}};
+    tmp.writeFile("Slots.orv", fixture::container({{}}, {room}));
+    const FilePath slot = FilePath::fromString(tmp.at("Slots.orv").fullPath() + u"<Slot");
+    {
+        CompressedFileStream out;
+        ASSERT_TRUE(out.open(slot, IStorage::ModeReadWrite, kType, 326));
+        out.writeUInt32(0xC0FFEE);
+        EXPECT_TRUE(out.isGood());
+    }
+    CompressedFileStream back;
+    ASSERT_TRUE(back.open(slot, IStorage::ModeRead, kType, 326));
+    uint32_t version = 0;
+    EXPECT_EQ(back.compressedStorage().checkDocumentHeader(version), 1);
+    EXPECT_EQ(version, 326u);
+    EXPECT_EQ(back.readUInt32(), 0xC0FFEEu);
+    const std::string slots = tmp.readFile("Slots.orv");
+    EXPECT_EQ(slots.substr(slots.size() - 4), "keep");
 }
 
 } // namespace
