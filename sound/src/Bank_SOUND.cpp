@@ -138,11 +138,7 @@ Result Bank::readFrames(GP::Stream& stream, ReadContext& context)
     Result r = FrameIO::beginRead<Item>(*this, stream, context);
     if (!r.succeeded())
         return r;
-    std::u16string name = stream.readWideString();
-    if (!stream.isGood())
-        return Result::StreamFailed;
-    name_ = std::move(name);
-    return Result::Ok;
+    return FrameIO::readText(stream, name_);
 }
 
 const std::u16string& BankContainer::getTypeName() const

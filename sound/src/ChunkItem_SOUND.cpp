@@ -1,5 +1,6 @@
 #include "Sound/ChunkItem_SOUND.h"
 
+#include "FrameIO_SOUND.h"
 #include "Sound/Frames_SOUND.h"
 #include "System/Stream_GP.h"
 
@@ -28,17 +29,9 @@ template <class Owner, class Chunk>
 Result readChunkFrame(Owner& owner, Chunk& chunk, uint32_t& chunkWord, GP::Stream& stream,
                       ReadContext& context)
 {
-    FrameHeader header;
-    if (!header.read(stream))
-        return Result::FrameHeaderFailed;
-    Result r = owner.Item::readFrames(stream, context);
+    Result r = FrameIO::beginRead<Item>(owner, stream, context);
     if (!r.succeeded())
         return r;
-    const uint32_t version = stream.readUInt32();
-    if (!stream.isGood())
-        return Result::StreamFailed;
-    if (version != 1)
-        return Result::UnsupportedVersion;
     if (!chunk.read(stream, context))
         return Result::StreamFailed;
     const uint32_t word = stream.readUInt32();

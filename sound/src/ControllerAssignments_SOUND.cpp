@@ -1,5 +1,6 @@
 #include "Sound/ControllerAssignments_SOUND.h"
 
+#include "FrameIO_SOUND.h"
 #include "Sound/Frames_SOUND.h"
 #include "System/Stream_GP.h"
 #include "Text_SOUND.h"
@@ -163,17 +164,9 @@ Result ControllerAssignments::writeFrames(GP::Stream& stream, WriteContext& cont
 
 Result ControllerAssignments::readFrames(GP::Stream& stream, ReadContext& context)
 {
-    FrameHeader header;
-    if (!header.read(stream))
-        return Result::FrameHeaderFailed;
-    Result r = Item::readFrames(stream, context);
+    Result r = FrameIO::beginRead<Item>(*this, stream, context);
     if (!r.succeeded())
         return r;
-    const uint32_t version = stream.readUInt32();
-    if (!stream.isGood())
-        return Result::StreamFailed;
-    if (version != 1)
-        return Result::UnsupportedVersion;
     if (!pages_.read(stream) || !stream.isGood())
         return Result::StreamFailed;
     return Result::Ok;

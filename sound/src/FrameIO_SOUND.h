@@ -2,6 +2,9 @@
 // The opening every class's frame reader shares: the 20-byte frame header
 // (not checked), the base class's frames, then the own payload version.
 
+#include <string>
+#include <utility>
+
 #include "Sound/Context_SOUND.h"
 #include "Sound/Frames_SOUND.h"
 #include "Sound/Result_SOUND.h"
@@ -24,6 +27,16 @@ Result beginRead(Self& self, GP::Stream& stream, ReadContext& context)
     if (!stream.isGood())
         return Result::StreamFailed;
     return version == 1 ? Result(Result::Ok) : Result(Result::UnsupportedVersion);
+}
+
+// Reads a wide text into out only when the read succeeds.
+inline Result readText(GP::Stream& stream, std::u16string& out)
+{
+    std::u16string text = stream.readWideString();
+    if (!stream.isGood())
+        return Result::StreamFailed;
+    out = std::move(text);
+    return Result::Ok;
 }
 
 inline Result streamResult(const GP::Stream& stream)

@@ -106,11 +106,7 @@ Result ModuleBank::readFrames(GP::Stream& stream, ReadContext& context)
     Result r = FrameIO::beginRead<Item>(*this, stream, context);
     if (!r.succeeded())
         return r;
-    std::u16string name = stream.readWideString();
-    if (!stream.isGood())
-        return Result::StreamFailed;
-    name_ = std::move(name);
-    return Result::Ok;
+    return FrameIO::readText(stream, name_);
 }
 
 } // namespace ZV::SOUND

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FrameIO_SOUND.h"
 #include "Sound/Context_SOUND.h"
 #include "Sound/FastLZ_SOUND.h"
 #include "Sound/Frames_SOUND.h"
@@ -210,17 +211,9 @@ Result SubtreeItem::writePacked(GP::Stream& stream, WriteContext& context) const
 
 Result SubtreeItem::readFrames(GP::Stream& stream, ReadContext& context)
 {
-    FrameHeader header;
-    if (!header.read(stream))
-        return Result::FrameHeaderFailed;
-    Result r = Item::readFrames(stream, context);
+    Result r = FrameIO::beginRead<Item>(*this, stream, context);
     if (!r.succeeded())
         return r;
-    const uint32_t version = stream.readUInt32();
-    if (!stream.isGood())
-        return Result::StreamFailed;
-    if (version != 1)
-        return Result::UnsupportedVersion;
     const uint8_t flag = stream.readUInt8();
     if (!stream.isGood())
         return Result::StreamFailed;
@@ -312,17 +305,9 @@ Result PresetContentItem::writeFrames(GP::Stream& stream, WriteContext& context)
 
 Result PresetContentItem::readFrames(GP::Stream& stream, ReadContext& context)
 {
-    FrameHeader header;
-    if (!header.read(stream))
-        return Result::FrameHeaderFailed;
-    Result r = SubtreeItem::readFrames(stream, context);
+    Result r = FrameIO::beginRead<SubtreeItem>(*this, stream, context);
     if (!r.succeeded())
         return r;
-    const uint32_t version = stream.readUInt32();
-    if (!stream.isGood())
-        return Result::StreamFailed;
-    if (version != 1)
-        return Result::UnsupportedVersion;
     const uint8_t flag = stream.readUInt8();
     if (!stream.isGood())
         return Result::StreamFailed;

@@ -264,3 +264,31 @@ TEST_F(Repositories, FailedSaveLeavesTheExistingFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ItemLocations, ReadPathAndGuid)
+{
+    Bytes b;
+    u32(b, 1);
+    auto s = writable();
+    ZV::GP::FilePath::fromString(u"/sounds/a.orv").write(*s);
+    const Bytes path = written(*s);
+    b.insert(b.end(), path.begin(), path.end());
+    u32(b, 0xFFFFFFFF);
+    b.insert(b.end(), {2, 0, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11});
+    ItemLocation location;
+    Reader r(b);
+    ASSERT_TRUE(location.read(r.stream));
+    EXPECT_EQ(location.path.fullPath(), u"/sounds/a.orv");
+    EXPECT_EQ(location.guid.toText(), u"4294967295 2 3 4 5 6 7 8 9 10 11");
+
+    b[0] = 2;
+    Reader bad(b);
+    EXPECT_FALSE(ItemLocation().read(bad.stream));
+    EXPECT_TRUE(Result::isNoError(Result::Ok));
+    EXPECT_FALSE(Result::isNoError(Result::DepthLimited));
+    EXPECT_TRUE(Result::equals(Result::FileOpenFailed, 9));
+}
+
+} // namespace

@@ -26,6 +26,9 @@ struct Result {
     constexpr Result(uint32_t c) : code(c) {}
     constexpr bool succeeded() const { return code == Ok || code == DepthLimited; }
     constexpr bool operator==(const Result&) const = default;
+
+    static constexpr bool isNoError(Result r) { return r.code == Ok; }
+    static constexpr bool equals(Result r, uint32_t code) { return r.code == code; }
 };
 
 } // namespace ZV::SOUND
