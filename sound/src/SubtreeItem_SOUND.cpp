@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "FrameIO_SOUND.h"
 #include "Sound/Context_SOUND.h"
@@ -50,14 +51,33 @@ bool moveAllChildren(Item& from, Item& to)
 // allocating gigabytes.
 constexpr uint64_t kMaxExpansion = 255;
 
+// Packed trees may nest, and each level's unpacked bytes stay in memory
+// while the level inside it is read. The bytes unpacked along one path of a
+// read are limited, so a small crafted file cannot unfold into gigabytes.
+constexpr uint64_t kUnpackBudget = uint64_t(256) << 20;
+
+// The context of a hidden tree's read carries what is left of the budget.
+class HiddenTreeContext : public ReadContext {
+public:
+    explicit HiddenTreeContext(uint64_t budget) : unpackBudget(budget) {}
+    const uint64_t unpackBudget;
+};
+
+uint64_t unpackBudgetOf(const ReadContext& context)
+{
+    auto* hidden = dynamic_cast<const HiddenTreeContext*>(&context);
+    return hidden ? hidden->unpackBudget : kUnpackBudget;
+}
+
 // The hidden tree is read whole: a class filter or depth limit of the outer
 // read would leave hidden items unread or cut off, and hidden items are out
 // of reach of the later loading of skipped items, so they would be lost on
 // the next save. The nesting depth is carried over to keep the overall
 // nesting bound, and the listeners still follow the walk.
-Result readHiddenTree(Item& hiddenRoot, GP::Stream& stream, const ReadContext& outer)
+Result readHiddenTree(Item& hiddenRoot, GP::Stream& stream, const ReadContext& outer,
+                      uint64_t budget)
 {
-    ReadContext context;
+    HiddenTreeContext context(budget);
     context.setCurrentDepth(outer.currentDepth());
     context.streamListener = outer.streamListener;
     context.itemListener = outer.itemListener;
@@ -219,7 +239,7 @@ Result SubtreeItem::readFrames(GP::Stream& stream, ReadContext& context)
         return Result::StreamFailed;
     packed_ = flag != 0;
     if (!packed_)
-        return readHiddenTree(*hiddenRoot_, stream, context);
+        return readHiddenTree(*hiddenRoot_, stream, context, unpackBudgetOf(context));
     return readPacked(stream, context);
 }
 
@@ -247,13 +267,21 @@ Result SubtreeItem::unpack(ReadContext& context)
         return Result::StreamFailed;
     if (uint64_t(unpackedSize_) > uint64_t(packedSize_) * kMaxExpansion)
         return Result::UnpackSizeMismatch;
-    std::vector<uint8_t> tree(unpackedSize_);
+    const uint64_t budget = unpackBudgetOf(context);
+    if (unpackedSize_ > budget)
+        return Result::StreamFailed;  // refused like a buffer that cannot be had
+    std::vector<uint8_t> tree;
+    try {
+        tree.resize(unpackedSize_);
+    } catch (const std::bad_alloc&) {
+        return Result::StreamFailed;
+    }
     const size_t n = decompress(packedBytes_.data(), packedBytes_.size(), tree.data(), tree.size());
     if (n != unpackedSize_ || n == 0)
         return Result::UnpackSizeMismatch;
     GP::MemoryStream in;
     in.memoryStorage().openExternal(GP::IStorage::ModeRead, tree.data(), tree.size());
-    Result r = readHiddenTree(*hiddenRoot_, in, context);
+    Result r = readHiddenTree(*hiddenRoot_, in, context, budget - unpackedSize_);
     if (r.succeeded())
         releasePackedBytes();
     return r;

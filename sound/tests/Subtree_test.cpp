@@ -232,3 +232,32 @@ TEST_F(Subtrees, HiddenTreesAreReadWholeWhateverTheOuterRead)
 }
 
 } // namespace
+
+namespace {
+
+// A stored unpacked size beyond what one read may unfold is refused before
+// anything is allocated for it.
+TEST_F(Subtrees, UnpackedSizeBeyondTheReadBudgetIsRefused)
+{
+    SubtreeItem source;
+    Bytes b = writeTree(source);
+    const uint32_t packed = 1400000;
+    const uint32_t unpacked = 300u << 20;  // within 255 times the packed bytes
+    Bytes stored(b.begin(), b.begin() + long(kUnpackedAt));
+    u32(stored, unpacked);
+    u32(stored, packed);
+    stored.resize(stored.size() + packed, 0);
+    u32(stored, 1);
+    u32(stored, 0);
+    for (int i = 0; i < 8; ++i)
+        stored[size_t(i)] = uint8_t(uint64_t(stored.size()) >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        stored[40 + size_t(i)] = uint8_t(uint64_t(stored.size() - 48) >> (8 * i));
+
+    SubtreeItem item;
+    EXPECT_EQ(readTree(item, stored).code, Result::StreamFailed);
+    EXPECT_TRUE(item.hasPackedBytes());
+    EXPECT_EQ(item.getUnpackedSize(), unpacked);
+}
+
+} // namespace
