@@ -46,6 +46,7 @@
 
 #include "AutomationMap.h"
 #include "OrvAudioServices.h"
+#include "OrvEditBufferServices.h"
 #include "OrvMidiServices.h"
 #include "ParameterAddress.h"
 
@@ -87,7 +88,7 @@ struct OrvMidiPreferences {
     bool ratioFineTuning = false;
 };
 
-class OrvMidi : public IOrvAudioMidi {
+class OrvMidi : public IOrvAudioMidi, public IOrvMidi {
 public:
     static constexpr int32_t kSlotCount = 64;
     static constexpr int32_t kControllerCount = 128;
@@ -131,7 +132,7 @@ public:
     // rebuildControllerTables afterwards.
     void setControllerAssignment(int32_t controller, int32_t automationIndex);
     int32_t getControllerAssignment(int32_t controller) const;
-    int32_t getParameterController(int32_t automationIndex) const;
+    int32_t getParameterController(int32_t automationIndex) override;
     int32_t getNeighbourMark(int32_t controller) const;
     void rebuildControllerTables();
     void setLearnMode(bool on);
@@ -139,17 +140,22 @@ public:
     void setSelectedParameter(const ParameterAddress& address);
     ParameterAddress getSelectedParameter() const;
     float controllerToValue(int32_t controller, float value, int32_t automationIndex);
-    int32_t valueToController(int32_t controller, float value, int32_t automationIndex);
+    int32_t valueToController(int32_t controller, float value, int32_t automationIndex) override;
     // The same by address, also for parameters without automation index.
     float controllerToValue(int32_t controller, float value, const ParameterAddress& address);
     int32_t valueToController(int32_t controller, float value, const ParameterAddress& address);
-    void sendController(int32_t controller, int32_t value, bool withNeighbours);
-    void dumpControllers(bool operatorRelativeOnly);
+    // flag: with the fine-ratio neighbours.
+    void sendController(int32_t controller, int32_t value, int32_t withNeighbours) override;
+    // flag: operator-relative controllers only.
+    void dumpControllers(int32_t operatorRelativeOnly) override;
 
     // --- preferences
     void setPreferences(const OrvMidiPreferences& p);
     OrvMidiPreferences getPreferences() const;
     bool incrementalModeOn() const { return incrementalMode; }
+    bool isDataEntryOn() const override { return dataEntry; }
+    int32_t getDataEntryController() const override { return dataEntryCc; }
+    bool isUseOperatorAOn() const override { return operatorSelect; }
 
     // --- what the editor reads and tells (GUI thread)
     // The editor's state: open or not, the page it shows, pages hidden.

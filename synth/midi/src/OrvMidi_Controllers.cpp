@@ -25,7 +25,7 @@ int32_t OrvMidi::getControllerAssignment(int32_t controller) const {
     return inController(controller) ? ccToAutomation[controller].load() : -1;
 }
 
-int32_t OrvMidi::getParameterController(int32_t automationIndex) const {
+int32_t OrvMidi::getParameterController(int32_t automationIndex) {
     return inAutomation(automationIndex) ? automationToCc[automationIndex].load() : -1;
 }
 
@@ -78,7 +78,7 @@ void OrvMidi::setSelectedParameter(const ParameterAddress& address) {
     const int32_t a = address.toAutomationIndex();
     if (a < 0) return;
     const int32_t c = dataEntryCc;
-    sendController(c, valueToController(c, currentValue(a), a), true);
+    sendController(c, valueToController(c, currentValue(a), a), 1);
 }
 
 ParameterAddress OrvMidi::getSelectedParameter() const {
@@ -162,7 +162,7 @@ bool OrvMidi::learnController(int32_t c) {
     ccToAutomation[c] = a;
     ccNeighbour[c] = 0;
     rebuildControllerTables();
-    if (changed && a >= 0) sendController(c, valueToController(c, currentValue(a), a), true);
+    if (changed && a >= 0) sendController(c, valueToController(c, currentValue(a), a), 1);
     if (learnOffAfterAssign) switchLearnOff();
     return changed;
 }
@@ -243,7 +243,7 @@ void OrvMidi::sendMessage(int32_t controller, int32_t value) {
                                                         static_cast<uint8_t>(data), -1));
 }
 
-void OrvMidi::sendController(int32_t c, int32_t value, bool withNeighbours) {
+void OrvMidi::sendController(int32_t c, int32_t value, int32_t withNeighbours) {
     if (!inController(c) || !outputAllowed()) return;
     sendMessage(c, value);
     if (!withNeighbours || !ratioFineTuning || ccNeighbour[c] != 0 || c >= 127) return;
@@ -253,7 +253,7 @@ void OrvMidi::sendController(int32_t c, int32_t value, bool withNeighbours) {
     if (c < 126 && ccToAutomation[c + 2] == a) sendMessage(c + 2, valueToController(c + 2, currentValue(a), a));
 }
 
-void OrvMidi::dumpControllers(bool operatorRelativeOnly) {
+void OrvMidi::dumpControllers(int32_t operatorRelativeOnly) {
     if (operatorRelativeOnly && !operatorSelect) return;
     if (!outputAllowed()) return;
     IOrvMidiEditBuffer* eb = editBuffer();

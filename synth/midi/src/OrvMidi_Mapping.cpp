@@ -135,8 +135,8 @@ float OrvMidi::fineRatioValue(int32_t c, float v, const ParameterAddress& p) {
         same = d.coarse == next;
         if (top && !same) {
             // The top of the ratio: both fine controllers go to 0.
-            if (c + 1 < kControllerCount) sendController(c + 1, 0, true);
-            if (c + 2 < kControllerCount) sendController(c + 2, 0, true);
+            if (c + 1 < kControllerCount) sendController(c + 1, 0, 1);
+            if (c + 2 < kControllerCount) sendController(c + 2, 0, 1);
         }
         d.coarse = next;
     }
