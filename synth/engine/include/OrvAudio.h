@@ -84,6 +84,20 @@ struct OrvEasyEffectPreset {
     int8_t switches[4];   // on/off, tempo sync, sync delays, invert
 };
 
+// Program values of the three drive effects, stored by the parameter updater
+// for the effects to read: Overdrive 37..40 and Tube Amp 42..43 as they
+// stand, the Cabinet converted (model row, size factor, air, bass and treble
+// gains).
+struct OrvDriveSettings {
+    float overdrive[4] = {};
+    float tubeAmp[2] = {};
+    int32_t cabinetModel = 0;     // 0..9
+    float cabinetSize = 1.0f;     // 0.7 .. 1/0.7
+    float cabinetAir = 0.5f;
+    float cabinetBass = 1.0f;     // linear gain
+    float cabinetTreble = 1.0f;   // linear gain
+};
+
 class OrvAudio : public ZV::DSP::SIMDAligned {
 public:
     using Voice = OrvAudioVoice;
@@ -102,7 +116,11 @@ public:
     static constexpr int kMorphEntries = 135;
     static constexpr int kEasyEditValues = 22;
     static constexpr int kEffectPresets = 14;
-    static constexpr int kSpectrumFloats = 2048;
+    // The analysis work buffer holds 2048 complex values (real, imaginary).
+    static constexpr int kSpectrumMaxSize = 2048;
+    static constexpr int kSpectrumFloats = 2 * kSpectrumMaxSize;
+    static constexpr int kCabinetModels = 10;
+    static constexpr int kLfoWaves = 33;           // 0..31 tables, 32 sample and hold
     static constexpr float kPitchOffsetBase = 276.376316f;  // 5 x this = 1381.8816
 
     // Source rows and destination columns of matrixCurrent / matrixTarget.
@@ -161,6 +179,43 @@ public:
     float easyEnvelopeLevel(int32_t envelope, int32_t point) const;
     float easyEnvelopeTime(int32_t envelope, int32_t point) const;
     OrvEasyEffectPreset* getEasyEffectPresets() { return effectPresets; }
+
+    // --- parameter updaters (OrvAudio_Updaters*.cpp). They convert one
+    // program value into the parameter mirror and raise dirtyFlag; values
+    // that become table indices or counters are limited to their tables.
+    void updateGlobalParameter(int32_t corner, int32_t index, float value);
+    void updateMicrotuning(int32_t note, float cents);
+    void rebuildKeyTuning();
+    void rebuildMorphRandom(int32_t seed);
+    void updateOperatorParameter(int32_t corner, int32_t row, int32_t target, float value);
+    void updateEnvelopePoint(int32_t kind, int32_t envelope, int32_t point, float value);
+    void updateKeyScalingPoint(int32_t kind, int32_t op, int32_t point, float value);
+    void updateFMMatrix(int32_t corner, int32_t row, int32_t column, float value);
+    void updateEasyEdit(int32_t index, float value);
+    void setRealtimeController(int32_t index, float value);
+    const OrvDriveSettings& getDriveSettings() const { return driveSettings; }
+    // The Delay's twelve program values as last stored (preset layout).
+    const OrvEasyEffectPreset& getUserDelaySettings() const { return userDelay; }
+
+    // --- easy-edit baking (GUI thread)
+    void applyEasyEditToProgram();
+
+    // --- plots and meters (GUI thread)
+    float keyScaleGain(int32_t op, float keyPosition) const;
+    void getSaturationCurve(int32_t* out, int32_t count, int32_t height) const;
+    void getFilterResponse(int32_t* out, int32_t count, int32_t height) const;
+    void getWaveformCurve(int32_t* out, int32_t wave, int32_t count, int32_t height, int32_t source,
+                          uint8_t flip) const;
+    void getPeakEQCurve(int32_t* out, int32_t width, int32_t height) const { effects.getPeakEQCurve(out, width, height); }
+    void getShelfEQCurve(int32_t* out, int32_t width, int32_t height) const { effects.getShelfEQCurve(out, width, height); }
+    float getInputMeter() const;
+    void getOutputPeaks(float& left, float& right) const;
+    void getOperatorLevel(int32_t op, float& out) const;
+    void getMeterLevels(float& left, float& right);
+
+    // --- spectrum and waveform of the current sound (GUI thread)
+    void analyseSpectrumAndWave(int32_t* spectrum, int32_t bars, int32_t spectrumHeight, int32_t* wave,
+                                int32_t points, int32_t waveHeight, int32_t periods, int32_t samples);
 
     // --- host tempo follower (block start, when anyTempoSync is set)
     void tempoStep();
@@ -358,7 +413,20 @@ public:
     Voice voices[kMaxVoices] = {};
     alignas(16) float pitchTable[kPitchTableSize][2] = {};        // (value, slope)
     OrvEasyEffectPreset effectPresets[kEffectPresets] = {};
+    // Spectrum analysis: the work buffer and the transform tables, built
+    // for the largest transform asked so far (spectrumTableSize points).
     alignas(16) float spectrumWork[kSpectrumFloats] = {};
+    alignas(16) float spectrumTwiddle[kSpectrumMaxSize] = {};   // (cos, sin) for N/2 angles
+    int16_t spectrumBitReverse[kSpectrumMaxSize] = {};
+    int32_t spectrumTableSize = 0;
+
+    // --- values kept for the updaters
+    OrvDriveSettings driveSettings;
+    OrvEasyEffectPreset userDelay = {};
+    // Preset 0 ("Original") holds the user's Delay from before the first
+    // preset was chosen; a direct Delay edit or a new program releases it.
+    int32_t delayPresetCaptured = 0;
+    int32_t applyingDelayPreset = 0;
     alignas(16) float waveTables[kWaveTableCount * kWaveTableFloats] = {};
     alignas(16) float inputRing[kInputRingFrames][2] = {};        // (left, right)
 
@@ -379,6 +447,14 @@ private:
     void controlStep(bool hasInput);
     void voiceStep(int32_t voice, bool hasInput, float inputPitch);
     void buildPitchTable();
+    void loadEffectPresets();
+    void updateDelayRecord(int32_t index, float value);
+    void chooseDelayPreset(int32_t n);
+    void updateFilterValues(ParamBlock& b, int32_t index, float v);
+    void linkLevelToSends(int32_t corner, int32_t op, float value);
+    void linkSendToLevel(int32_t corner, int32_t row, int32_t column, float cell);
+    void prepareSpectrumTables(int32_t n);
+    void transformSpectrum(int32_t n);
     void exchangeVoices(int32_t a, int32_t b);
     void deliverEvent(const ZV::AB::MidiEvent& event, int32_t sample);
     int32_t unisonWidth() const;

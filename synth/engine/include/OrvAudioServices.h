@@ -32,6 +32,9 @@ public:
     // The held slot whose key is nearest to `key` (another key; the first slot
     // wins ties), or -1 when no other key is held.
     virtual int32_t findNearestHeldKey(int32_t key) = 0;
+    // Releases every held note as at a note-off (keys held by the sustain or
+    // sostenuto pedal keep sounding); called before unison mono switches on.
+    virtual void releaseSoundingNotes() {}
 };
 
 // The operations of the edit buffer (OrvEditBuffer) that the engine calls.
@@ -42,6 +45,33 @@ public:
     virtual void setRealtimeController(int32_t index, int32_t value) = 0;
     // Global parameter through the whole parameter path; true when stored.
     virtual bool setGlobalParameter(int32_t index, float value, int32_t clamp) = 0;
+
+    // Write-backs of the level link, the pan side and the easy-edit baking.
+    // Each stores the value in the program and calls the engine's matching
+    // updater again. An edit buffer that does not take write-backs keeps the
+    // defaults, which store nothing and answer false (or 0).
+    virtual bool setOperatorParameter(int32_t /*row*/, int32_t /*op*/, float /*value*/, int32_t /*clamp*/) {
+        return false;
+    }
+    virtual bool setMorphedOperatorParameter(int32_t /*row*/, int32_t /*op*/, int32_t /*corner*/, float /*value*/,
+                                             int32_t /*clamp*/) {
+        return false;
+    }
+    virtual bool setFMMatrixCell(int32_t /*corner*/, int32_t /*row*/, int32_t /*column*/, float /*value*/,
+                                 int32_t /*flag*/) {
+        return false;
+    }
+    virtual bool setEnvelopePoint(int32_t /*kind*/, int32_t /*envelope*/, int32_t /*point*/, float /*value*/,
+                                  int32_t /*clamp*/) {
+        return false;
+    }
+    // The program's stored FM-matrix cell, in program units.
+    virtual float getFMMatrixCell(int32_t /*row*/, int32_t /*column*/, int32_t /*corner*/) { return 0.0f; }
+    // Tells the host that many parameters changed at once.
+    virtual void callHostUpdate() {}
+    // The morph corner 0..3 the editor edits; the saturator and filter plots
+    // show it.
+    virtual int32_t getEditCorner() { return 0; }
 };
 
 // The host transport as the engine reads it at block starts.

@@ -26,6 +26,7 @@ OrvAudio::OrvAudio(IOrvAudioOwner* ownerIn) : owner(ownerIn) {
     mixedParams.satLevel = -30.0f;
     mixedParams.satAsymmetry = 0.0f;
     mixedParams.noiseCutoff = -40.0f;
+    loadEffectPresets();
     init();
     dirtyFlag = 1;
 }
