@@ -69,6 +69,7 @@
 #include <thread>
 
 #include "OrvAudioParams.h"
+#include "OrvEditBufferServices.h"
 #include "OrvAudioServices.h"
 #include "OrvAudioVoice.h"
 #include "OrvAudio_Lookup.h"
@@ -98,7 +99,7 @@ struct OrvDriveSettings {
     float cabinetTreble = 1.0f;   // linear gain
 };
 
-class OrvAudio : public ZV::DSP::SIMDAligned {
+class OrvAudio : public ZV::DSP::SIMDAligned, public IOrvAudio {
 public:
     using Voice = OrvAudioVoice;
     using ParamBlock = OrvAudioParamBlock;
@@ -129,7 +130,7 @@ public:
     static constexpr int kMatrixColumns = 12;
 
     explicit OrvAudio(IOrvAudioOwner* owner);
-    virtual ~OrvAudio();
+    ~OrvAudio() override;
     OrvAudio(const OrvAudio&) = delete;
     OrvAudio& operator=(const OrvAudio&) = delete;
 
@@ -137,13 +138,13 @@ public:
     void init();
     void setSampleRate(float rate);
     void reset();
-    void resetVoicesAndEffects();
+    void resetVoicesAndEffects() override;
     void setVoiceCount(int32_t n);
     int32_t getVoiceCount() const { return voiceCount; }
     int32_t getUnisonVoiceCount() const { return unisonVoices; }
     int32_t isUnisonMono() const { return unisonMono; }
     int32_t isUnisonDynamic() const { return unisonDynamic; }
-    int32_t getMicrotuneRoot() const { return microtuneRoot; }
+    int32_t getMicrotuneRoot() const override { return microtuneRoot; }
     int32_t getPitchBendMode(int32_t voice);
     void refreshVoicePitches();
     void setSingleNoteTuning(int32_t key, float pitch);
@@ -183,31 +184,38 @@ public:
     // --- parameter updaters (OrvAudio_Updaters*.cpp). They convert one
     // program value into the parameter mirror and raise dirtyFlag; values
     // that become table indices or counters are limited to their tables.
-    void updateGlobalParameter(int32_t corner, int32_t index, float value);
-    void updateMicrotuning(int32_t note, float cents);
+    void updateGlobalParameter(int32_t corner, int32_t index, float value) override;
+    void updateMicrotuning(int32_t note, float cents) override;
     void rebuildKeyTuning();
     void rebuildMorphRandom(int32_t seed);
-    void updateOperatorParameter(int32_t corner, int32_t row, int32_t target, float value);
-    void updateEnvelopePoint(int32_t kind, int32_t envelope, int32_t point, float value);
-    void updateKeyScalingPoint(int32_t kind, int32_t op, int32_t point, float value);
-    void updateFMMatrix(int32_t corner, int32_t row, int32_t column, float value);
-    void updateEasyEdit(int32_t index, float value);
-    void setRealtimeController(int32_t index, float value);
+    void updateOperatorParameter(int32_t corner, int32_t row, int32_t target, float value) override;
+    void updateEnvelopePoint(int32_t kind, int32_t envelope, int32_t point, float value) override;
+    void updateKeyScalingPoint(int32_t kind, int32_t op, int32_t point, float value) override;
+    void updateFMMatrix(int32_t corner, int32_t row, int32_t column, float value) override;
+    void updateEasyEdit(int32_t index, float value) override;
+    void setRealtimeController(int32_t index, float value) override;
     const OrvDriveSettings& getDriveSettings() const { return driveSettings; }
-    // The Delay's twelve program values as last stored (preset layout).
-    const OrvEasyEffectPreset& getUserDelaySettings() const { return userDelay; }
+    // The Delay's twelve program values as last stored.
+    OrvDelaySettings& getDelaySettings() override { return delaySettings; }
 
     // --- easy-edit baking (GUI thread)
     void applyEasyEditToProgram();
 
     // --- plots and meters (GUI thread)
     float keyScaleGain(int32_t op, float keyPosition) const;
-    void getSaturationCurve(int32_t* out, int32_t count, int32_t height) const;
-    void getFilterResponse(int32_t* out, int32_t count, int32_t height) const;
+    void getSaturationCurve(int32_t* out, int32_t count, int32_t height) override;
+    void getFilterResponse(int32_t* out, int32_t count, int32_t height) override;
     void getWaveformCurve(int32_t* out, int32_t wave, int32_t count, int32_t height, int32_t source,
-                          uint8_t flip) const;
-    void getPeakEQCurve(int32_t* out, int32_t width, int32_t height) const { effects.getPeakEQCurve(out, width, height); }
-    void getShelfEQCurve(int32_t* out, int32_t width, int32_t height) const { effects.getShelfEQCurve(out, width, height); }
+                          uint8_t flip) override;
+    void getPeakEQCurve(int32_t* out, int32_t width, int32_t height) override {
+        effects.getPeakEQCurve(out, width, height);
+    }
+    void getShelfEQCurve(int32_t* out, int32_t width, int32_t height) override {
+        effects.getShelfEQCurve(out, width, height);
+    }
+    void getPhaserRateText(std::string& out) override { out = effects.getPhaserRateText(); }
+    void getFlangerRateText(std::string& out) override { out = effects.getFlangerRateText(); }
+    void getTremoloRateText(std::string& out) override { out = effects.getTremoloRateText(); }
     float getInputMeter() const;
     void getOutputPeaks(float& left, float& right) const;
     void getOperatorLevel(int32_t op, float& out) const;
@@ -215,7 +223,7 @@ public:
 
     // --- spectrum and waveform of the current sound (GUI thread)
     void analyseSpectrumAndWave(int32_t* spectrum, int32_t bars, int32_t spectrumHeight, int32_t* wave,
-                                int32_t points, int32_t waveHeight, int32_t periods, int32_t samples);
+                                int32_t points, int32_t waveHeight, int32_t periods, int32_t samples) override;
 
     // --- host tempo follower (block start, when anyTempoSync is set)
     void tempoStep();
@@ -422,7 +430,7 @@ public:
 
     // --- values kept for the updaters
     OrvDriveSettings driveSettings;
-    OrvEasyEffectPreset userDelay = {};
+    OrvDelaySettings delaySettings;
     // Preset 0 ("Original") holds the user's Delay from before the first
     // preset was chosen; a direct Delay edit or a new program releases it.
     int32_t delayPresetCaptured = 0;

@@ -37,9 +37,10 @@ constexpr OrvEasyEffectPreset kEffectPresetTable[OrvAudio::kEffectPresets] = {
     {"Chorus Reverb", {63, 85, 50, 50, 20, 20, 10, 90}, {1, 0, 0, 0}},
 };
 
-int8_t switchByte(float v) {
-    if (!(v > -128.0f && v < 128.0f)) return 0;
-    return static_cast<int8_t>(static_cast<int32_t>(v));
+// Switches are kept as whole numbers, as the edit buffer stores them.
+uint8_t switchByte(float v) {
+    if (!(v > 0.0f && v < 256.0f)) return 0;
+    return static_cast<uint8_t>(static_cast<int32_t>(v));
 }
 
 } // namespace
@@ -47,10 +48,22 @@ int8_t switchByte(float v) {
 void OrvAudio::loadEffectPresets() { std::memcpy(effectPresets, kEffectPresetTable, sizeof effectPresets); }
 
 void OrvAudio::updateDelayRecord(int32_t index, float value) {
-    for (int i = 0; i < 8; ++i)
-        if (kDelayAmountParams[i] == index) userDelay.amounts[i] = value;
-    for (int i = 0; i < 4; ++i)
-        if (kDelaySwitchParams[i] == index) userDelay.switches[i] = switchByte(value);
+    OrvDelaySettings& d = delaySettings;
+    switch (index) {
+    case 111: d.delayTime = value; break;
+    case 112: d.diffusion = value; break;
+    case 113: d.modulationDepth = value; break;
+    case 114: d.feedback = value; break;
+    case 115: d.highCut = value; break;
+    case 116: d.lowCut = value; break;
+    case 119: d.dryWet = value; break;
+    case 120: d.modulationRate = value; break;
+    case 117: d.invert = switchByte(value); break;
+    case 118: d.on = switchByte(value); break;
+    case 121: d.syncDelays = switchByte(value); break;
+    case 122: d.midiTempoSync = switchByte(value); break;
+    default: return;
+    }
     if (!applyingDelayPreset) delayPresetCaptured = 0;
 }
 
@@ -58,8 +71,13 @@ void OrvAudio::chooseDelayPreset(int32_t n) {
     n = std::clamp(n, 0, kEffectPresets - 1);
     if (!delayPresetCaptured) {
         // The Delay as the user left it becomes "Original".
-        std::memcpy(effectPresets[0].amounts, userDelay.amounts, sizeof userDelay.amounts);
-        std::memcpy(effectPresets[0].switches, userDelay.switches, sizeof userDelay.switches);
+        const OrvDelaySettings& d = delaySettings;
+        OrvEasyEffectPreset& original = effectPresets[0];
+        const float amounts[8] = {d.delayTime, d.feedback,  d.diffusion, d.modulationRate,
+                                  d.modulationDepth, d.dryWet, d.lowCut, d.highCut};
+        std::memcpy(original.amounts, amounts, sizeof amounts);
+        const uint8_t switches[4] = {d.on, d.midiTempoSync, d.syncDelays, d.invert};
+        for (int i = 0; i < 4; ++i) original.switches[i] = static_cast<int8_t>(switches[i]);
         delayPresetCaptured = 1;
     }
     IOrvAudioEditBuffer* eb = owner ? owner->getEditBuffer() : nullptr;
