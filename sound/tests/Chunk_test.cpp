@@ -225,3 +225,27 @@ TEST_F(ChunkItems, HandedOffChunkCannotBeWrittenWithoutNewData)
 }
 
 } // namespace
+
+namespace {
+
+// A stored item of an unknown class derived from PresetChunkItem reads as a
+// generic chunk item: its chunk is usable and its own bytes go back as read.
+TEST_F(ChunkItems, UnknownSubclassKeepsItsBytesAroundTheChunk)
+{
+    const Bytes inner = chunkFrame(109, {1, 2, 3}, 4, 5);
+    Bytes frames;
+    frameHeader(frames, 20 + inner.size() + 6, kMagicZVSD, 250);
+    frames.insert(frames.end(), inner.begin(), inner.end());
+    frames.insert(frames.end(), {0xA, 0xB, 0xC, 0xD, 0xE, 0xF});
+    const Bytes file = rootWith(childEntry(0, kMagicZVSD, 250, storedItem(frames)));
+
+    Item root;
+    ASSERT_EQ(readTree(root, file).code, Result::Ok);
+    auto* chunk = dynamic_cast<PresetChunkItem*>(root.getChild(0));
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->getClassId(), 250u);
+    EXPECT_EQ(chunkText(*chunk), std::string("\x01\x02\x03"));
+    EXPECT_EQ(writeTree(root), file);
+}
+
+} // namespace
