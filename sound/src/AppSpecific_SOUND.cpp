@@ -13,27 +13,11 @@ AppSpecific::AppSpecific()
 }
 
 AppSpecific::AppSpecific(const AppSpecific& other)
-    : SubtreeItem(other),
+    : ItemClass(other),
       applicationId_(other.applicationId_),
       applicationVersion_(other.applicationVersion_)
 {
     setPackedFlag(false);
-}
-
-const std::u16string& AppSpecific::getTypeName() const
-{
-    static const std::u16string name(u"AppSpecific");
-    return name;
-}
-
-bool AppSpecific::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || SubtreeItem::isKindOf(classId, magic);
-}
-
-ItemPtr AppSpecific::clone() const
-{
-    return ItemPtr(new AppSpecific(*this));
 }
 
 bool AppSpecific::ownedByRunningApplication() const
@@ -75,17 +59,10 @@ Result AppSpecific::writeFrames(GP::Stream& stream, WriteContext& context) const
 
 Result AppSpecific::readFrames(GP::Stream& stream, ReadContext& context)
 {
-    FrameHeader header;
-    if (!header.read(stream))
-        return Result::FrameHeaderFailed;
     // Any failure of the sub-tree frame, the hidden tree included, is 8.
-    if (!SubtreeItem::readFrames(stream, context).succeeded())
-        return Result::StreamFailed;
-    const uint32_t version = stream.readUInt32();
-    if (!stream.isGood())
-        return Result::StreamFailed;
-    if (version != 1)
-        return Result::UnsupportedVersion;
+    Result r = FrameIO::beginRead<SubtreeItem>(*this, stream, context, Result::StreamFailed);
+    if (!r.succeeded())
+        return r;
     const uint32_t id = stream.readUInt32();
     std::u16string text = stream.readWideString();
     if (!stream.isGood())

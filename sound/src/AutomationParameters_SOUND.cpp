@@ -37,22 +37,6 @@ bool AutomationParameter::read(GP::Stream& stream)
     return stream.isGood();
 }
 
-const std::u16string& AutomationParameters::getTypeName() const
-{
-    static const std::u16string name(u"AutomationParameters");
-    return name;
-}
-
-bool AutomationParameters::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr AutomationParameters::clone() const
-{
-    return ItemPtr(new AutomationParameters(*this));
-}
-
 Result AutomationParameters::writeFrames(GP::Stream& stream, WriteContext& context) const
 {
     ItemFrameWriterT<AutomationParameters> frame(stream, kMagicZVSD, kClassId);
@@ -68,16 +52,11 @@ Result AutomationParameters::writeFrames(GP::Stream& stream, WriteContext& conte
 
 Result AutomationParameters::readFrames(GP::Stream& stream, ReadContext& context)
 {
-    FrameHeader header;
-    if (!header.read(stream))
-        return Result::FrameHeaderFailed;
-    if (!Item::readFrames(stream, context).succeeded())
-        return Result::StreamFailed;
-    const uint32_t version = stream.readUInt32();
-    if (!stream.isGood())
-        return Result::StreamFailed;
-    if (version != 1)
-        return Result::UnsupportedVersion;
+    // Any failure of the Item frame is 8; a wrong payload version leaves the
+    // records as they were.
+    Result r = FrameIO::beginRead<Item>(*this, stream, context, Result::StreamFailed);
+    if (!r.succeeded())
+        return r;
     parameters_.clear();
     const uint32_t n = stream.readUInt32();
     // Records are appended as they are read; a count beyond the data stops

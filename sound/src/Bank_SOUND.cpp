@@ -30,22 +30,6 @@ T* createCollectionMember(Item& parent)
 
 } // namespace
 
-const std::u16string& PresetContainer::getTypeName() const
-{
-    static const std::u16string name(u"PresetContainer");
-    return name;
-}
-
-bool PresetContainer::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr PresetContainer::clone() const
-{
-    return ItemPtr(new PresetContainer(*this));
-}
-
 bool PresetContainer::addChild(ItemPtr& item)
 {
     return addCollectionMember(*this, item, Preset::kClassId);
@@ -74,22 +58,6 @@ Preset* PresetContainer::createPreset()
 Bank::Bank()
 {
     createChildAtKey(PresetContainer::kClassId, kMagicZVSD, 0);
-}
-
-const std::u16string& Bank::getTypeName() const
-{
-    static const std::u16string name(u"Bank");
-    return name;
-}
-
-bool Bank::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr Bank::clone() const
-{
-    return ItemPtr(new Bank(*this));
 }
 
 void Bank::writeProperties(ItemProperties& properties) const
@@ -139,22 +107,6 @@ Result Bank::readFrames(GP::Stream& stream, ReadContext& context)
     if (!r.succeeded())
         return r;
     return FrameIO::readText(stream, name_);
-}
-
-const std::u16string& BankContainer::getTypeName() const
-{
-    static const std::u16string name(u"BankContainer");
-    return name;
-}
-
-bool BankContainer::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr BankContainer::clone() const
-{
-    return ItemPtr(new BankContainer(*this));
 }
 
 bool BankContainer::addChild(ItemPtr& item)

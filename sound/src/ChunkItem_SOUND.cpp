@@ -43,22 +43,6 @@ Result readChunkFrame(Owner& owner, Chunk& chunk, uint32_t& chunkWord, GP::Strea
 
 } // namespace
 
-const std::u16string& BinaryChunkItem::getTypeName() const
-{
-    static const std::u16string name(u"BinaryChunkItem");
-    return name;
-}
-
-bool BinaryChunkItem::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr BinaryChunkItem::clone() const
-{
-    return ItemPtr(new BinaryChunkItem(*this));
-}
-
 void BinaryChunkItem::writeProperties(ItemProperties& properties) const
 {
     if (!isUnread())
@@ -73,22 +57,6 @@ Result BinaryChunkItem::writeFrames(GP::Stream& stream, WriteContext& context) c
 Result BinaryChunkItem::readFrames(GP::Stream& stream, ReadContext& context)
 {
     return readChunkFrame(*this, chunk_, chunkWord_, stream, context);
-}
-
-const std::u16string& PresetChunkItem::getTypeName() const
-{
-    static const std::u16string name(u"PresetChunkItem");
-    return name;
-}
-
-bool PresetChunkItem::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr PresetChunkItem::clone() const
-{
-    return ItemPtr(new PresetChunkItem(*this));
 }
 
 void PresetChunkItem::writeProperties(ItemProperties& properties) const

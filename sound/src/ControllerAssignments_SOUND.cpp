@@ -118,22 +118,6 @@ bool ControllerPageList::read(GP::Stream& stream)
     return true;
 }
 
-const std::u16string& ControllerAssignments::getTypeName() const
-{
-    static const std::u16string name(u"ControllerAssignments");
-    return name;
-}
-
-bool ControllerAssignments::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr ControllerAssignments::clone() const
-{
-    return ItemPtr(new ControllerAssignments(*this));
-}
-
 void ControllerAssignments::writeProperties(ItemProperties& properties) const
 {
     for (uint32_t p = 0; p < pages_.getPageCount(); ++p) {

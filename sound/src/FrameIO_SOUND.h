@@ -12,17 +12,19 @@
 
 namespace ZV::SOUND::FrameIO {
 
-// 3 when the header cannot be read, the base's failing result unchanged, 8
-// when the version word cannot be read, 6 when it is not 1.
+// 3 when the header cannot be read, the base's failing result (or, for the
+// classes that report any base failure alike, baseFailure), 8 when the
+// version word cannot be read, 6 when it is not 1.
 template <class Base, class Self>
-Result beginRead(Self& self, GP::Stream& stream, ReadContext& context)
+Result beginRead(Self& self, GP::Stream& stream, ReadContext& context,
+                 uint32_t baseFailure = Result::Ok)
 {
     FrameHeader header;
     if (!header.read(stream))
         return Result::FrameHeaderFailed;
     Result r = self.Base::readFrames(stream, context);
     if (!r.succeeded())
-        return r;
+        return baseFailure == Result::Ok ? r : Result(baseFailure);
     const uint32_t version = stream.readUInt32();
     if (!stream.isGood())
         return Result::StreamFailed;

@@ -18,22 +18,6 @@ Module::Module()
         content->createChild(BinaryChunkItem::kClassId, kMagicZVSD);
 }
 
-const std::u16string& Module::getTypeName() const
-{
-    static const std::u16string name(u"Module");
-    return name;
-}
-
-bool Module::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || ExtendedItem::isKindOf(classId, magic);
-}
-
-ItemPtr Module::clone() const
-{
-    return ItemPtr(new Module(*this));
-}
-
 Result Module::writeFrames(GP::Stream& stream, WriteContext& context) const
 {
     ItemFrameWriterT<Module> frame(stream, kMagicZVSD, kClassId);
@@ -65,22 +49,6 @@ Result Module::readFrames(GP::Stream& stream, ReadContext& context)
         return Result::StreamFailed;
     extraWord_ = extra;
     return Result::Ok;
-}
-
-const std::u16string& ModuleBank::getTypeName() const
-{
-    static const std::u16string name(u"ModuleBank");
-    return name;
-}
-
-bool ModuleBank::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr ModuleBank::clone() const
-{
-    return ItemPtr(new ModuleBank(*this));
 }
 
 bool ModuleBank::addChild(ItemPtr& item)

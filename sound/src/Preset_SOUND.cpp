@@ -19,22 +19,6 @@ Preset::Preset()
         content->createChild(PresetChunkItem::kClassId, kMagicZVSD);
 }
 
-const std::u16string& Preset::getTypeName() const
-{
-    static const std::u16string name(u"Preset");
-    return name;
-}
-
-bool Preset::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || ExtendedItem::isKindOf(classId, magic);
-}
-
-ItemPtr Preset::clone() const
-{
-    return ItemPtr(new Preset(*this));
-}
-
 void Preset::writeProperties(ItemProperties& properties) const
 {
     properties.appendBool(u"zv_factory_flag", factory_);

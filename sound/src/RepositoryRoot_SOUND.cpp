@@ -5,28 +5,12 @@
 namespace ZV::SOUND {
 
 RepositoryRoot::RepositoryRoot(const RepositoryRoot& other)
-    : ExtendedItem(other),
+    : ItemClass(other),
       libraryVersion_(other.libraryVersion_),
       repositoryMagic_(other.repositoryMagic_),
       repositoryVersion_(other.repositoryVersion_),
       repositoryType_(other.repositoryType_)
 {
-}
-
-const std::u16string& RepositoryRoot::getTypeName() const
-{
-    static const std::u16string name(u"RepositoryRoot");
-    return name;
-}
-
-bool RepositoryRoot::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || ExtendedItem::isKindOf(classId, magic);
-}
-
-ItemPtr RepositoryRoot::clone() const
-{
-    return ItemPtr(new RepositoryRoot(*this));
 }
 
 void RepositoryRoot::writeProperties(ItemProperties& properties) const

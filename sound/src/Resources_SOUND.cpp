@@ -5,33 +5,7 @@
 
 namespace ZV::SOUND {
 
-namespace {
-
-template <class T>
-bool kindOfOwn(uint32_t classId, uint32_t magic)
-{
-    return classId == T::kClassId && magic == kMagicZVSD;
-}
-
-} // namespace
-
 // ExternalFileReference
-
-const std::u16string& ExternalFileReference::getTypeName() const
-{
-    static const std::u16string name(u"ExternalFileReference");
-    return name;
-}
-
-bool ExternalFileReference::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return kindOfOwn<ExternalFileReference>(classId, magic) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr ExternalFileReference::clone() const
-{
-    return ItemPtr(new ExternalFileReference(*this));
-}
 
 void ExternalFileReference::writeProperties(ItemProperties& properties) const
 {
@@ -64,22 +38,6 @@ Resources::Resources()
 {
     for (uint32_t key : {kSamplesKey, kPicturesKey, kBinariesKey})
         createChildAtKey(Item::kClassId, kMagicZVSD, key);
-}
-
-const std::u16string& Resources::getTypeName() const
-{
-    static const std::u16string name(u"Resources");
-    return name;
-}
-
-bool Resources::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return kindOfOwn<Resources>(classId, magic) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr Resources::clone() const
-{
-    return ItemPtr(new Resources(*this));
 }
 
 void Resources::writeProperties(ItemProperties& properties) const
@@ -131,27 +89,11 @@ Result Resources::readFrames(GP::Stream& stream, ReadContext& context)
 AudioSampleItem::AudioSampleItem() : audio_(std::make_unique<AB::AudioBlock>()) {}
 
 AudioSampleItem::AudioSampleItem(const AudioSampleItem& other)
-    : Item(other), sampleRate_(other.sampleRate_), audio_(std::make_unique<AB::AudioBlock>())
+    : ItemClass(other), sampleRate_(other.sampleRate_), audio_(std::make_unique<AB::AudioBlock>())
 {
     const AB::AudioBlock& source = *other.audio_;
     if (audio_->setSize(source.numChannels, source.frameCount))
         audio_->copyFrom(source, 0, 0, source.frameCount);
-}
-
-const std::u16string& AudioSampleItem::getTypeName() const
-{
-    static const std::u16string name(u"AudioSampleItem");
-    return name;
-}
-
-bool AudioSampleItem::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return kindOfOwn<AudioSampleItem>(classId, magic) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr AudioSampleItem::clone() const
-{
-    return ItemPtr(new AudioSampleItem(*this));
 }
 
 void AudioSampleItem::writeProperties(ItemProperties& properties) const
@@ -197,22 +139,6 @@ Result AudioSampleItem::readFrames(GP::Stream& stream, ReadContext& context)
 
 // InternalResourceReferenceItem
 
-const std::u16string& InternalResourceReferenceItem::getTypeName() const
-{
-    static const std::u16string name(u"InternalResourceReferenceItem");
-    return name;
-}
-
-bool InternalResourceReferenceItem::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return kindOfOwn<InternalResourceReferenceItem>(classId, magic) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr InternalResourceReferenceItem::clone() const
-{
-    return ItemPtr(new InternalResourceReferenceItem(*this));
-}
-
 void InternalResourceReferenceItem::writeProperties(ItemProperties& properties) const
 {
     properties.appendUInt("resource-type", resourceType_);
@@ -254,22 +180,6 @@ Result InternalResourceReferenceItem::readFrames(GP::Stream& stream, ReadContext
 }
 
 // PictureItem
-
-const std::u16string& PictureItem::getTypeName() const
-{
-    static const std::u16string name(u"PictureItem");
-    return name;
-}
-
-bool PictureItem::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return kindOfOwn<PictureItem>(classId, magic) || BinaryChunkItem::isKindOf(classId, magic);
-}
-
-ItemPtr PictureItem::clone() const
-{
-    return ItemPtr(new PictureItem(*this));
-}
 
 void PictureItem::writeProperties(ItemProperties& properties) const
 {

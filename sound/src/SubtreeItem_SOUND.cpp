@@ -89,7 +89,7 @@ Result readHiddenTree(Item& hiddenRoot, GP::Stream& stream, const ReadContext& o
 SubtreeItem::SubtreeItem() : hiddenRoot_(makeHiddenRoot()) {}
 
 SubtreeItem::SubtreeItem(const SubtreeItem& other)
-    : Item(other),
+    : ItemClass(other),
       hiddenRoot_(other.hiddenRoot_->clone()),
       packed_(other.packed_),
       packedBytes_(other.packedBytes_),
@@ -101,22 +101,6 @@ SubtreeItem::SubtreeItem(const SubtreeItem& other)
 }
 
 SubtreeItem::~SubtreeItem() = default;
-
-const std::u16string& SubtreeItem::getTypeName() const
-{
-    static const std::u16string name(u"SubtreeItem");
-    return name;
-}
-
-bool SubtreeItem::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || Item::isKindOf(classId, magic);
-}
-
-ItemPtr SubtreeItem::clone() const
-{
-    return ItemPtr(new SubtreeItem(*this));
-}
 
 void SubtreeItem::writeProperties(ItemProperties& properties) const
 {
@@ -290,22 +274,6 @@ Result SubtreeItem::unpack(ReadContext& context)
 PresetContentItem::PresetContentItem()
 {
     setPackedFlag(false);
-}
-
-const std::u16string& PresetContentItem::getTypeName() const
-{
-    static const std::u16string name(u"PresetContentItem");
-    return name;
-}
-
-bool PresetContentItem::isKindOf(uint32_t classId, uint32_t magic) const
-{
-    return (classId == kClassId && magic == kMagicZVSD) || SubtreeItem::isKindOf(classId, magic);
-}
-
-ItemPtr PresetContentItem::clone() const
-{
-    return ItemPtr(new PresetContentItem(*this));
 }
 
 bool PresetContentItem::setPacked(bool packed)

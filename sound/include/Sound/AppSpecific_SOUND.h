@@ -16,21 +16,19 @@
 
 #include "PA/VersionNumber_PA.h"
 #include "Sound/SubtreeItem_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 
 namespace ZV::SOUND {
 
-class AppSpecific : public SubtreeItem {
+class AppSpecific : public ItemClass<AppSpecific, SubtreeItem> {
 public:
     static constexpr uint32_t kClassId = 117;
+    static constexpr char16_t kTypeName[] = u"AppSpecific";
 
     // The host application's id and version; not packed.
     AppSpecific();
     AppSpecific(const AppSpecific& other);
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;
     void onBeginWrite(GP::Stream& stream, WriteContext& context) override;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Sound/Item_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 
 namespace ZV::SOUND {
 
@@ -27,17 +28,14 @@ struct AutomationParameter {
     bool read(GP::Stream& stream);
 };
 
-class AutomationParameters : public Item {
+class AutomationParameters : public ItemClass<AutomationParameters, Item> {
 public:
     static constexpr uint32_t kClassId = 120;
+    static constexpr char16_t kTypeName[] = u"AutomationParameters";
 
     AutomationParameters() = default;
     AutomationParameters(const AutomationParameters& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Sound/Item_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 
 namespace ZV::SOUND {
 
@@ -15,17 +16,14 @@ class Preset;
 // First key of banks and presets in their containers.
 constexpr uint32_t kFirstCollectionKey = 100;
 
-class PresetContainer : public Item {
+class PresetContainer : public ItemClass<PresetContainer, Item> {
 public:
     static constexpr uint32_t kClassId = 103;
+    static constexpr char16_t kTypeName[] = u"PresetContainer";
 
     PresetContainer() = default;
     PresetContainer(const PresetContainer& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     // Only Presets, under the first free key from 100.
     bool addChild(ItemPtr& item) override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
@@ -36,18 +34,15 @@ public:
     Preset* createPreset();
 };
 
-class Bank : public Item {
+class Bank : public ItemClass<Bank, Item> {
 public:
     static constexpr uint32_t kClassId = 100;
+    static constexpr char16_t kTypeName[] = u"Bank";
 
     // Makes its PresetContainer under key 0.
     Bank();
     Bank(const Bank& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     void readProperties(const ItemProperties& properties) override;
     // A Preset goes into the key-0 PresetContainer; anything else is refused.
@@ -65,17 +60,14 @@ private:
     std::u16string name_;
 };
 
-class BankContainer : public Item {
+class BankContainer : public ItemClass<BankContainer, Item> {
 public:
     static constexpr uint32_t kClassId = 102;
+    static constexpr char16_t kTypeName[] = u"BankContainer";
 
     BankContainer() = default;
     BankContainer(const BankContainer& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     // Only Banks, under the first free key from 100.
     bool addChild(ItemPtr& item) override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;

@@ -7,21 +7,19 @@
 #include <cstdint>
 
 #include "Sound/Chunk_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 #include "Sound/Item_SOUND.h"
 
 namespace ZV::SOUND {
 
-class BinaryChunkItem : public Item {
+class BinaryChunkItem : public ItemClass<BinaryChunkItem, Item> {
 public:
     static constexpr uint32_t kClassId = 104;
+    static constexpr char16_t kTypeName[] = u"BinaryChunkItem";
 
     BinaryChunkItem() = default;
     BinaryChunkItem(const BinaryChunkItem& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;
@@ -35,17 +33,14 @@ private:
     uint32_t chunkWord_ = 0;
 };
 
-class PresetChunkItem : public Item {
+class PresetChunkItem : public ItemClass<PresetChunkItem, Item> {
 public:
     static constexpr uint32_t kClassId = 109;
+    static constexpr char16_t kTypeName[] = u"PresetChunkItem";
 
     PresetChunkItem() = default;
     PresetChunkItem(const PresetChunkItem& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;

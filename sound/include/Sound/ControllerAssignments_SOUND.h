@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Sound/Item_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 
 namespace ZV::SOUND {
 
@@ -96,17 +97,14 @@ private:
     std::vector<std::unique_ptr<ControllerPage>> pages_;
 };
 
-class ControllerAssignments : public Item {
+class ControllerAssignments : public ItemClass<ControllerAssignments, Item> {
 public:
     static constexpr uint32_t kClassId = 121;
+    static constexpr char16_t kTypeName[] = u"ControllerAssignments";
 
     ControllerAssignments() = default;
     ControllerAssignments(const ControllerAssignments& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;

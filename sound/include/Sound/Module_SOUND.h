@@ -15,20 +15,18 @@
 
 #include "PA/VersionNumber_PA.h"
 #include "Sound/ExtendedItem_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 
 namespace ZV::SOUND {
 
-class Module : public ExtendedItem {
+class Module : public ItemClass<Module, ExtendedItem> {
 public:
     static constexpr uint32_t kClassId = 122;
+    static constexpr char16_t kTypeName[] = u"Module";
 
     Module();
     Module(const Module& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;
 
@@ -42,18 +40,15 @@ private:
     uint32_t extraWord_ = 0;
 };
 
-class ModuleBank : public Item {
+class ModuleBank : public ItemClass<ModuleBank, Item> {
 public:
     static constexpr uint32_t kClassId = 123;
+    static constexpr char16_t kTypeName[] = u"ModuleBank";
 
     ModuleBank() = default;
     // The children are copied; the name is not.
-    ModuleBank(const ModuleBank& other) : Item(other) {}
+    ModuleBank(const ModuleBank& other) : ItemClass(other) {}
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     bool addChild(ItemPtr& item) override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;

@@ -20,6 +20,7 @@
 
 #include "PA/VersionNumber_PA.h"
 #include "Sound/Chunk_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 #include "Sound/ExtendedItem_SOUND.h"
 
 namespace ZV::SOUND {
@@ -28,9 +29,10 @@ class ControllerPage;
 class ControllerPageList;
 class PresetChunkItem;
 
-class Preset : public ExtendedItem {
+class Preset : public ItemClass<Preset, ExtendedItem> {
 public:
     static constexpr uint32_t kClassId = 101;
+    static constexpr char16_t kTypeName[] = u"Preset";
     static constexpr uint32_t kSoundInfoKey = 0;
     static constexpr uint32_t kContentKey = 1;
     static constexpr uint32_t kControllersKey = 2;
@@ -41,10 +43,6 @@ public:
     // The fields and copies of the children; no default children.
     Preset(const Preset& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     void readProperties(const ItemProperties& properties) override;
     bool addChild(ItemPtr& item) override;

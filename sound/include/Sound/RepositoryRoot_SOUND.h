@@ -11,24 +11,22 @@
 #include <cstdint>
 
 #include "Sound/ExtendedItem_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 #include "Sound/Guid_SOUND.h"
 #include "Sound/Init_SOUND.h"
 #include "Sound/RepositoryReference_SOUND.h"
 
 namespace ZV::SOUND {
 
-class RepositoryRoot : public ExtendedItem {
+class RepositoryRoot : public ItemClass<RepositoryRoot, ExtendedItem> {
 public:
     static constexpr uint32_t kClassId = 118;
+    static constexpr char16_t kTypeName[] = u"RepositoryRoot";
 
     RepositoryRoot() = default;
     // The numbers; a null referenced GUID, a new reference, use count 0.
     RepositoryRoot(const RepositoryRoot& other);
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     void readProperties(const ItemProperties& properties) override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;

@@ -18,23 +18,21 @@
 #include <memory>
 
 #include "Sound/AudioBlock_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 #include "Sound/ChunkItem_SOUND.h"
 #include "Sound/RepositoryReference_SOUND.h"
 #include "System/FilePath_GP.h"
 
 namespace ZV::SOUND {
 
-class ExternalFileReference : public Item {
+class ExternalFileReference : public ItemClass<ExternalFileReference, Item> {
 public:
     static constexpr uint32_t kClassId = 110;
+    static constexpr char16_t kTypeName[] = u"ExternalFileReference";
 
     ExternalFileReference() = default;
     ExternalFileReference(const ExternalFileReference& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;
@@ -45,9 +43,10 @@ private:
     RepositoryReference reference_;
 };
 
-class Resources : public Item {
+class Resources : public ItemClass<Resources, Item> {
 public:
     static constexpr uint32_t kClassId = 111;
+    static constexpr char16_t kTypeName[] = u"Resources";
     static constexpr uint32_t kSamplesKey = 100;
     static constexpr uint32_t kPicturesKey = 101;
     static constexpr uint32_t kBinariesKey = 102;
@@ -56,10 +55,6 @@ public:
     Resources();
     Resources(const Resources& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     // Pictures, other binary chunk items and audio samples go into their
     // sub-container; anything else is refused.
@@ -68,18 +63,15 @@ public:
     Result readFrames(GP::Stream& stream, ReadContext& context) override;
 };
 
-class AudioSampleItem : public Item {
+class AudioSampleItem : public ItemClass<AudioSampleItem, Item> {
 public:
     static constexpr uint32_t kClassId = 112;
+    static constexpr char16_t kTypeName[] = u"AudioSampleItem";
 
     AudioSampleItem();
     // The sample rate and an owned copy of every sample.
     AudioSampleItem(const AudioSampleItem& other);
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;
@@ -94,17 +86,14 @@ private:
     std::unique_ptr<AB::AudioBlock> audio_;
 };
 
-class InternalResourceReferenceItem : public Item {
+class InternalResourceReferenceItem : public ItemClass<InternalResourceReferenceItem, Item> {
 public:
     static constexpr uint32_t kClassId = 113;
+    static constexpr char16_t kTypeName[] = u"InternalResourceReferenceItem";
 
     InternalResourceReferenceItem() = default;
     InternalResourceReferenceItem(const InternalResourceReferenceItem& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     void readProperties(const ItemProperties& properties) override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
@@ -118,17 +107,14 @@ private:
     int32_t refId_ = -1;
 };
 
-class PictureItem : public BinaryChunkItem {
+class PictureItem : public ItemClass<PictureItem, BinaryChunkItem> {
 public:
     static constexpr uint32_t kClassId = 114;
+    static constexpr char16_t kTypeName[] = u"PictureItem";
 
     PictureItem() = default;
     PictureItem(const PictureItem& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;

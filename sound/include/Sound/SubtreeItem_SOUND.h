@@ -24,22 +24,20 @@
 #include <vector>
 
 #include "Sound/Item_SOUND.h"
+#include "Sound/ItemClass_SOUND.h"
 
 namespace ZV::SOUND {
 
-class SubtreeItem : public Item {
+class SubtreeItem : public ItemClass<SubtreeItem, Item> {
 public:
     static constexpr uint32_t kClassId = 115;
+    static constexpr char16_t kTypeName[] = u"SubtreeItem";
 
     SubtreeItem();
     // The flag, U, P, held packed bytes and a copy of the hidden tree.
     SubtreeItem(const SubtreeItem& other);
     ~SubtreeItem() override;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     void writeProperties(ItemProperties& properties) const override;
     void readProperties(const ItemProperties& properties) override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
@@ -88,17 +86,14 @@ private:
     uint32_t packedSize_ = 0;
 };
 
-class PresetContentItem : public SubtreeItem {
+class PresetContentItem : public ItemClass<PresetContentItem, SubtreeItem> {
 public:
     static constexpr uint32_t kClassId = 116;
+    static constexpr char16_t kTypeName[] = u"PresetContentItem";
 
     PresetContentItem();
     PresetContentItem(const PresetContentItem& other) = default;
 
-    uint32_t getClassId() const override { return kClassId; }
-    const std::u16string& getTypeName() const override;
-    bool isKindOf(uint32_t classId, uint32_t magic) const override;
-    ItemPtr clone() const override;
     Result writeFrames(GP::Stream& stream, WriteContext& context) const override;
     Result readFrames(GP::Stream& stream, ReadContext& context) override;
 
