@@ -92,21 +92,12 @@ Preset* Bank::createPreset()
 
 Result Bank::writeFrames(GP::Stream& stream, WriteContext& context) const
 {
-    ItemFrameWriterT<Bank> frame(stream, kMagicZVSD, kClassId);
-    Result r = Item::writeFrames(stream, context);
-    if (!r.succeeded())
-        return r;
-    stream.writeUInt32(1);
-    stream.writeWideString(name_);
-    return FrameIO::streamResult(stream);
+    return FrameIO::writeNameFrame(*this, stream, context, name_);
 }
 
 Result Bank::readFrames(GP::Stream& stream, ReadContext& context)
 {
-    Result r = FrameIO::beginRead<Item>(*this, stream, context);
-    if (!r.succeeded())
-        return r;
-    return FrameIO::readText(stream, name_);
+    return FrameIO::readNameFrame(*this, stream, context, name_);
 }
 
 bool BankContainer::addChild(ItemPtr& item)

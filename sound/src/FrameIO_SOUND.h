@@ -7,6 +7,7 @@
 
 #include "Sound/Context_SOUND.h"
 #include "Sound/Frames_SOUND.h"
+#include "Sound/Item_SOUND.h"
 #include "Sound/Result_SOUND.h"
 #include "System/Stream_GP.h"
 
@@ -44,6 +45,29 @@ inline Result readText(GP::Stream& stream, std::u16string& out)
 inline Result streamResult(const GP::Stream& stream)
 {
     return stream.isGood() ? Result::Ok : Result::StreamFailed;
+}
+
+// The frame of the classes over Item whose payload is a name alone.
+template <class Self>
+Result writeNameFrame(const Self& self, GP::Stream& stream, WriteContext& context,
+                      const std::u16string& name)
+{
+    ItemFrameWriterT<Self> frame(stream, kMagicZVSD, Self::kClassId);
+    Result r = self.Item::writeFrames(stream, context);
+    if (!r.succeeded())
+        return r;
+    stream.writeUInt32(1);
+    stream.writeWideString(name);
+    return streamResult(stream);
+}
+
+template <class Self>
+Result readNameFrame(Self& self, GP::Stream& stream, ReadContext& context, std::u16string& name)
+{
+    Result r = beginRead<Item>(self, stream, context);
+    if (!r.succeeded())
+        return r;
+    return readText(stream, name);
 }
 
 } // namespace ZV::SOUND::FrameIO

@@ -60,21 +60,12 @@ bool ModuleBank::addChild(ItemPtr& item)
 
 Result ModuleBank::writeFrames(GP::Stream& stream, WriteContext& context) const
 {
-    ItemFrameWriterT<ModuleBank> frame(stream, kMagicZVSD, kClassId);
-    Result r = Item::writeFrames(stream, context);
-    if (!r.succeeded())
-        return r;
-    stream.writeUInt32(1);
-    stream.writeWideString(name_);
-    return FrameIO::streamResult(stream);
+    return FrameIO::writeNameFrame(*this, stream, context, name_);
 }
 
 Result ModuleBank::readFrames(GP::Stream& stream, ReadContext& context)
 {
-    Result r = FrameIO::beginRead<Item>(*this, stream, context);
-    if (!r.succeeded())
-        return r;
-    return FrameIO::readText(stream, name_);
+    return FrameIO::readNameFrame(*this, stream, context, name_);
 }
 
 } // namespace ZV::SOUND
