@@ -40,6 +40,15 @@ DOMNode* nextElement(DOMNode* from)
     return nullptr;
 }
 
+// A move changes the handle only when it found a node.
+bool moveTo(DOMNode*& handle, DOMNode* found)
+{
+    if (found == nullptr)
+        return false;
+    handle = found;
+    return true;
+}
+
 // DOM calls throw on invalid names; nothing may escape the library.
 DOMElement* appendElement(DOMNode* node, const std::u16string& name, std::optional<std::u16string_view> value)
 {
@@ -113,32 +122,17 @@ bool Node::nameEqualsW(std::u16string_view name) const
 
 bool Node::firstChildElement()
 {
-    if (node_ == nullptr)
-        return false;
-    DOMNode* found = nextElement(node_->getFirstChild());
-    if (found == nullptr)
-        return false;
-    node_ = found;
-    return true;
+    return node_ && moveTo(node_, nextElement(node_->getFirstChild()));
 }
 
 bool Node::nextSiblingElement()
 {
-    if (node_ == nullptr)
-        return false;
-    DOMNode* found = nextElement(node_->getNextSibling());
-    if (found == nullptr)
-        return false;
-    node_ = found;
-    return true;
+    return node_ && moveTo(node_, nextElement(node_->getNextSibling()));
 }
 
 bool Node::parent()
 {
-    if (node_ == nullptr || node_->getParentNode() == nullptr)
-        return false;
-    node_ = node_->getParentNode();
-    return true;
+    return node_ && moveTo(node_, node_->getParentNode());
 }
 
 bool Node::appendChildElement(std::u16string_view name, std::optional<std::u16string_view> value, Node* out)
