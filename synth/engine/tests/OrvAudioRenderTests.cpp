@@ -273,8 +273,13 @@ TEST(OrvAudioRender, ResetsFromTheGuiThreadNeverRunBesideARender) {
         std::this_thread::yield();
     }
     audioThread.join();
+    // The audio thread may have taken the last posted reset at the start of
+    // its final block and started a note after it; one more reset from this
+    // thread must still wait for the next block start and then clear it.
+    a->reset();
+    EXPECT_NE(a->pendingRequests.load(), 0u);
     float l[1], r[1];
-    a->render(nullptr, nullptr, l, r, 0);  // whatever was posted last
+    a->render(nullptr, nullptr, l, r, 0);
     EXPECT_FALSE(wrongThread.load());
     EXPECT_GT(posted, 0);
     EXPECT_GT(owner.resetSlotsCalls, 0);
