@@ -310,7 +310,7 @@ Result PresetContentItem::readFrames(GP::Stream& stream, ReadContext& context)
     contentFlag_ = flag;
     // With a nonzero flag the packed bytes are in a form this system keeps
     // as they are; they go back out unchanged.
-    if (isPacked() && contentFlag_ == 0 && hasPackedBytes()) {
+    if (isPacked() && contentFlag_ == 0) {
         r = unpack(context);
         if (!r.succeeded())
             return r;

@@ -154,6 +154,22 @@ TEST_F(Subtrees, ContentItemMovesChildrenWithThePackedFlag)
     ASSERT_TRUE(back.setPacked(false));
     EXPECT_EQ(chunkText(back.getChild(3)), "abc");
     EXPECT_EQ(back.getNumHiddenItems(), 0u);
+
+    // A packed block of no bytes holds no tree: the read fails.
+    PresetContentItem empty;
+    empty.setPacked(true);
+    const Bytes e = writeTree(empty);
+    const size_t pAt = 40 + 20 + 20 + 24 + 4 + 1 + 4;  // content, sub-tree, Item frames; version, flag, U
+    Bytes noBlock(e.begin(), e.begin() + long(pAt));
+    u32(noBlock, 0);
+    noBlock.insert(noBlock.end(), e.end() - 13, e.end());  // content payload and child container
+    for (int i = 0; i < 8; ++i) {
+        noBlock[size_t(i)] = uint8_t(uint64_t(noBlock.size()) >> (8 * i));
+        noBlock[40 + size_t(i)] = uint8_t(uint64_t(noBlock.size() - 48) >> (8 * i));
+        noBlock[60 + size_t(i)] = uint8_t(uint64_t(noBlock.size() - 48 - 20 - 5) >> (8 * i));
+    }
+    PresetContentItem none;
+    EXPECT_EQ(readTree(none, noBlock).code, Result::StreamFailed);
 }
 
 TEST_F(Subtrees, ContentItemWithNonzeroFlagKeepsItsPackedBytes)
