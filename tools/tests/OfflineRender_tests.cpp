@@ -78,6 +78,7 @@ void parse(const Bytes& bytes, ZV::MEDIA::MidiFile& f) {
 struct Rendered {
     std::vector<float> left;
     int32_t maxVoices = 0;
+    int32_t endVoices = 0;  // voices still sounding after the last block
 };
 
 Rendered render(const Bytes& bytes, double rate, int32_t voices = 16, double tail = 0.5) {
@@ -90,6 +91,7 @@ Rendered render(const Bytes& bytes, double rate, int32_t voices = 16, double tai
         r.left.insert(r.left.end(), l, l + n);
         r.maxVoices = std::max(r.maxVoices, synth.audio().activeVoices);
     });
+    r.endVoices = synth.audio().activeVoices;
     return r;
 }
 
@@ -192,16 +194,18 @@ TEST_F(OfflineRender, NoteStartsAtItsSamplePositionAndPitchThroughTheTempoMap) {
 
 TEST_F(OfflineRender, ChordSoundsWithOneVoicePerNoteUpToThePolyphony) {
     const Bytes chord = midiFile({{0, 120}}, {{0.5, 57, 1.0}, {0.5, 64, 1.0}, {0.5, 69, 1.0}});
-    const Rendered full = render(chord, 44100, 16);
+    const Rendered full = render(chord, 44100, 16, 3.0);
     EXPECT_EQ(full.maxVoices, 3);
+    EXPECT_EQ(full.endVoices, 0);  // every note-off reached the voice that played it
     const size_t from = static_cast<size_t>(0.3 * 44100);
     const double hzA3 = 220.0, hzE4 = 329.63, hzA4 = 440.0;
     const double quiet = magnitudeAt(full.left, from, 8192, 275.0, 44100);
     for (double hz : {hzA3, hzE4, hzA4}) EXPECT_GT(magnitudeAt(full.left, from, 8192, hz, 44100), 20 * quiet);
 
     // With two voices the third note steals the first one's voice.
-    const Rendered two = render(chord, 44100, 2);
+    const Rendered two = render(chord, 44100, 2, 3.0);
     EXPECT_EQ(two.maxVoices, 2);
+    EXPECT_EQ(two.endVoices, 0);
     EXPECT_LT(magnitudeAt(two.left, from, 8192, hzA3, 44100), 20 * quiet);
     EXPECT_GT(magnitudeAt(two.left, from, 8192, hzA4, 44100), 20 * quiet);
 }
