@@ -8,8 +8,9 @@
 //   starts them in OrvAudio --> the block's stereo output goes to the WAV.
 //
 // The renderer plays a program (the initial sound unless a program stream
-// file is given) with the MIDI preferences at their defaults, so that the
-// same file always renders to the same bytes whatever the user's settings.
+// file is given), applied by the edit buffer through the engine's parameter
+// updaters, with the MIDI preferences at their defaults, so that the same
+// file always renders to the same bytes whatever the user's settings.
 // It runs on one thread; the render thread is the caller's.
 
 #include <cstdint>

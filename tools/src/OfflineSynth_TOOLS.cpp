@@ -5,11 +5,13 @@
 
 #include "OfflineRender_TOOLS.h"
 #include "OrvAudio.h"
+#include "OrvAudioEditBufferLink.h"
+#include "OrvEditBuffer.h"
 #include "OrvMidi.h"
 #include "OrvMidiEngine.h"
+#include "OrvMidiLinks.h"
 #include "OrvProgram.h"
 #include "ParameterAddress.h"
-#include "ProgramApplier.h"
 
 namespace OrvTools {
 
@@ -42,13 +44,14 @@ struct AudioSide : IOrvAudioOwner, IOrvAudioHost {
     OrvAudioTransport getTransport() override { return {}; }
 };
 
-// The MIDI part's side. No edit buffer, arpeggiator, MIDI output or settings
-// offline: controllers that would change parameters are not applied, and the
-// preferences keep their defaults.
+// The MIDI part's side. No arpeggiator, MIDI output or settings offline:
+// the preferences keep their defaults, so that a file renders the same
+// whatever the user has set.
 struct MidiSide : IOrvMidiOwner {
     IOrvMidiEngine* engine = nullptr;
+    IOrvMidiEditBuffer* editBuffer = nullptr;
     IOrvMidiEngine* getEngine() override { return engine; }
-    IOrvMidiEditBuffer* getEditBuffer() override { return nullptr; }
+    IOrvMidiEditBuffer* getEditBuffer() override { return editBuffer; }
     IOrvMidiArpeggiator* getArpeggiator() override { return nullptr; }
     IOrvMidiHost* getAudioHost() override { return nullptr; }
     IOrvMidiSettings* getSettings() override { return nullptr; }
@@ -57,41 +60,68 @@ struct MidiSide : IOrvMidiOwner {
     bool isStandalone() override { return true; }
 };
 
+// The edit buffer's side: the engine and the MIDI part; no editor, host,
+// arpeggiator or tap tempo offline.
+struct EditSide : IOrvEditBufferOwner {
+    IOrvAudio* audio = nullptr;
+    IOrvMidi* midi = nullptr;
+    IOrvAudio* getAudio() override { return audio; }
+    IOrvMidi* getMidi() override { return midi; }
+    IOrvAutomationHost* getHost() override { return nullptr; }
+    int32_t getEditorPage() override { return -1; }
+    void takeCompareSnapshot() override {}
+    std::unique_ptr<IOrvArpeggiator> createArpeggiator(OrvEditBuffer&) override { return nullptr; }
+    std::unique_ptr<IOrvTempoTap> createTempoTap(int32_t) override { return nullptr; }
+    bool readVeyProgram(OrvProgram&, ZV::GP::Stream&, int32_t) override { return false; }
+};
+
 }  // namespace
 
 struct OfflineSynth::Parts {
     AudioSide audioSide;
     MidiSide midiSide;
+    EditSide editSide;
     std::unique_ptr<OrvAudio> engine;
-    std::unique_ptr<ProgramApplier> applier;
     std::unique_ptr<OrvMidiEngine> voices;
     std::unique_ptr<OrvMidi> midi;
+    std::unique_ptr<OrvEditBuffer> editBuffer;
+    std::unique_ptr<OrvAudioEditBufferLink> engineLink;
+    std::unique_ptr<OrvMidiEditBufferLink> midiLink;
+
+    ~Parts() {
+        // The links and the MIDI part refer to the edit buffer and the engine.
+        audioSide.editBuffer = nullptr;
+        midiSide.editBuffer = nullptr;
+        midiLink.reset();
+        engineLink.reset();
+        editBuffer.reset();
+    }
 };
 
 OfflineSynth::OfflineSynth(float sampleRate, int32_t voiceCount, const OrvProgram* program) : parts(new Parts) {
     Parts& p = *parts;
     p.engine = std::make_unique<OrvAudio>(&p.audioSide);
-    p.applier = std::make_unique<ProgramApplier>(*p.engine);
+    p.engine->setSampleRate(sampleRate);
     p.voices = std::make_unique<OrvMidiEngine>(*p.engine);
     p.midiSide.engine = p.voices.get();
     p.midi = std::make_unique<OrvMidi>(&p.midiSide);
-    p.audioSide.editBuffer = p.applier.get();
     p.audioSide.midi = p.midi.get();
-    p.engine->setSampleRate(sampleRate);
 
-    OrvProgram sound;
+    // The edit buffer applies its program to the engine through the
+    // engine's parameter updaters, as in the instrument.
+    p.editSide.audio = p.engine.get();
+    p.editSide.midi = p.midi.get();
+    p.editBuffer = std::make_unique<OrvEditBuffer>(&p.editSide);
+    p.engineLink = std::make_unique<OrvAudioEditBufferLink>(*p.editBuffer);
+    p.midiLink = std::make_unique<OrvMidiEditBufferLink>(*p.editBuffer);
+    p.audioSide.editBuffer = p.engineLink.get();
+    p.midiSide.editBuffer = p.midiLink.get();
+
     if (program)
-        sound.assign(*program);
+        p.editBuffer->assign(*program);
     else
-        sound.initSound();
-    // The instrument's own globals, which a program does not carry.
-    ParameterInfo info;
-    for (int32_t g : {6, 11, 12}) {
-        globalParameterInfo(g, info);
-        sound.setGlobal(g, info.defaultValue, true);
-    }
-    sound.setGlobal(3, static_cast<float>(voiceCount), true);
-    p.applier->apply(sound);
+        p.editBuffer->initSound();
+    p.editBuffer->setGlobal(3, static_cast<float>(voiceCount), true);
     p.midi->resetVoiceSlots();
     p.engine->reset();
 }

@@ -192,6 +192,24 @@ TEST_F(OfflineRender, NoteStartsAtItsSamplePositionAndPitchThroughTheTempoMap) {
     }
 }
 
+TEST_F(OfflineRender, PitchBendReachesTheEngineThroughTheEditBuffer) {
+    // Format 0: a bend before the note, then the note.
+    auto bent = [](uint8_t lsb, uint8_t msb) {
+        Bytes body = {0x00, 0xE0, lsb, msb, 0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00};
+        Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0,
+                  static_cast<uint8_t>(body.size())};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    const size_t from = 4410, count = 8192;
+    const double centre = peakFrequency(render(bent(0x00, 0x40), 44100).left, from, count, 44100, 300, 600);
+    const double up = peakFrequency(render(bent(0x7F, 0x7F), 44100).left, from, count, 44100, 300, 600);
+    const double down = peakFrequency(render(bent(0x00, 0x00), 44100).left, from, count, 44100, 300, 600);
+    EXPECT_NEAR(centre, 440.0, 0.5);
+    EXPECT_GT(up, 450.0);
+    EXPECT_LT(down, 430.0);
+}
+
 TEST_F(OfflineRender, ChordSoundsWithOneVoicePerNoteUpToThePolyphony) {
     const Bytes chord = midiFile({{0, 120}}, {{0.5, 57, 1.0}, {0.5, 64, 1.0}, {0.5, 69, 1.0}});
     const Rendered full = render(chord, 44100, 16, 3.0);
