@@ -48,6 +48,7 @@ function(orv_tests name)
       ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name}_tests
+      NO_PRETTY_VALUES
       WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
       DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT "ORV_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
