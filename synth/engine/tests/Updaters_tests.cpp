@@ -104,12 +104,22 @@ TEST_F(UpdaterTest, ValuesThatBecomeIndicesStayInsideTheirTables) {
             EXPECT_GE(p, -1);
             EXPECT_LE(p, 31);
         }
+        engine->updateGlobalParameter(-1, 71, v);
+        EXPECT_GE(int32_t(engine->effects.phaser.phaserColor), 0);
+        EXPECT_LT(int32_t(engine->effects.phaser.phaserColor), OrvPhaser::kColors);
+        engine->updateGlobalParameter(-1, 78, v);
+        EXPECT_GE(int32_t(engine->effects.phaser.phaserNotches), 1);
+        EXPECT_LE(int32_t(engine->effects.phaser.phaserNotches), OrvPhaser::kMaxStages);
         engine->updateEasyEdit(0, v);  // the preset number: must pick one of the 14
     }
     engine->updateGlobalParameter(-1, 21, 40.0f);
     EXPECT_EQ(engine->lfoWave[0], 32);
     engine->updateGlobalParameter(-1, 45, 12.0f);
     EXPECT_EQ(engine->getDriveSettings().cabinetModel, 9);
+    edit->globalWrites.clear();
+    engine->updateEasyEdit(0, 99.0f);  // the last preset, "Chorus Reverb"
+    ASSERT_EQ(edit->globalWrites.size(), 12u);
+    EXPECT_EQ(edit->globalWrites[1], std::make_pair(114, 85.0f));
 
     // A microtuning note or a position outside the tables writes nothing.
     float tuning[12];
