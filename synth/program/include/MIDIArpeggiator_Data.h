@@ -68,6 +68,24 @@ struct MIDIArpeggiator_Data {
     // keeps its value. Always true: a failed read shows in the stream.
     bool read(GP::Stream& stream);
 
+    // Pattern edits. Field kinds of the step operations: 0 on, 1 tie,
+    // 2 accent, 3 note, 4 octave, 5 semitone.
+    enum StepField : int32_t { kFieldOn, kFieldTie, kFieldAccent, kFieldNote, kFieldOctave, kFieldSemitone };
+
+    // Rotates the first numSteps steps by one place; nothing below 2 steps.
+    void rotate(bool right);
+    // Inserts a cleared step at `position` (the last step falls off).
+    void insertStep(int32_t position);
+    // Removes the step at `position`; the last step comes back cleared.
+    void deleteStep(int32_t position);
+    // Clears one field of every step, in step order.
+    void clearField(int32_t kind);
+    void clearStepField(int32_t kind, int32_t step);
+    // Randomises one field of every step; seeded from the clock in seconds.
+    void randomizeField(int32_t kind);
+    // The same with a given seed, so that the outcome can be reproduced.
+    void randomizeField(int32_t kind, uint32_t seed);
+
     // Limits every field to its range (flags to 0 or 1, a negative count or
     // note to its upper bound), as a pattern must be before it is played.
     void limitToRanges();

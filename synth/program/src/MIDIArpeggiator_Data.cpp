@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "System/Stream_GP.h"
 
@@ -152,6 +153,107 @@ void MIDIArpeggiator_Data::limitToRanges() {
         step.note = std::clamp(step.note, -2, 9);
         step.octave = std::clamp<int8_t>(step.octave, -2, 2);
         step.semitone = std::clamp<int8_t>(step.semitone, -11, 11);
+    }
+}
+
+}  // namespace ZV
+
+// --- pattern edits -----------------------------------------------------------
+
+namespace ZV {
+
+namespace {
+
+// A small generator of our own: the same draws on every platform, and no
+// shared state with anybody else's random numbers.
+class PatternRandom {
+public:
+    explicit PatternRandom(uint32_t seed) : state(seed) {}
+    // 0..32767
+    uint32_t next() {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    }
+    uint32_t below(uint32_t n) { return next() % n; }
+
+private:
+    uint32_t state;
+};
+
+bool validStep(int32_t step) { return step >= 0 && step < MIDIArpeggiator_Data::kStepCount; }
+
+}  // namespace
+
+void MIDIArpeggiator_Data::rotate(bool right) {
+    const int32_t n = std::clamp(numSteps, 0, kStepCount);
+    if (n < 2) return;
+    if (right)
+        std::rotate(steps.begin(), steps.begin() + (n - 1), steps.begin() + n);
+    else
+        std::rotate(steps.begin(), steps.begin() + 1, steps.begin() + n);
+}
+
+void MIDIArpeggiator_Data::insertStep(int32_t position) {
+    if (!validStep(position)) return;
+    std::move_backward(steps.begin() + position, steps.end() - 1, steps.end());
+    for (int32_t kind = kFieldOn; kind <= kFieldSemitone; ++kind) clearStepField(kind, position);
+}
+
+void MIDIArpeggiator_Data::deleteStep(int32_t position) {
+    if (!validStep(position)) return;
+    std::move(steps.begin() + position + 1, steps.end(), steps.begin() + position);
+    for (int32_t kind = kFieldOn; kind <= kFieldSemitone; ++kind) clearStepField(kind, kStepCount - 1);
+}
+
+void MIDIArpeggiator_Data::clearField(int32_t kind) {
+    for (int32_t i = 0; i < kStepCount; ++i) clearStepField(kind, i);
+}
+
+void MIDIArpeggiator_Data::clearStepField(int32_t kind, int32_t step) {
+    if (!validStep(step)) return;
+    MIDIArpeggiator_Step& s = steps[step];
+    switch (kind) {
+    case kFieldOn: s.on = 1; break;
+    case kFieldTie: s.tie = 0; break;
+    case kFieldAccent: s.accent = step == 0 ? 1 : 0; break;
+    case kFieldNote: s.note = derivedNote(step); break;
+    case kFieldOctave: s.octave = 0; break;
+    case kFieldSemitone: s.semitone = 0; break;
+    default: break;
+    }
+}
+
+void MIDIArpeggiator_Data::randomizeField(int32_t kind) {
+    randomizeField(kind, static_cast<uint32_t>(std::time(nullptr) % 32767));
+}
+
+void MIDIArpeggiator_Data::randomizeField(int32_t kind, uint32_t seed) {
+    PatternRandom random(seed);
+    static constexpr int8_t kMinor[7] = {0, 2, 3, 5, 7, 8, 10};
+    static constexpr int8_t kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
+    const int8_t* scale = kind == kFieldSemitone ? (random.below(2) == 0 ? kMinor : kMajor) : nullptr;
+    for (int32_t i = 0; i < kStepCount; ++i) {
+        MIDIArpeggiator_Step& s = steps[i];
+        switch (kind) {
+        case kFieldOn: s.on = static_cast<uint8_t>(random.below(2)); break;
+        case kFieldTie: s.tie = static_cast<uint8_t>(random.below(2)); break;
+        case kFieldAccent: s.accent = static_cast<uint8_t>(random.below(2)); break;
+        case kFieldNote:
+            if (s.on) {
+                s.note = static_cast<int32_t>(random.below(8));
+            } else if (i > 0) {
+                s.note = 0;
+                for (int32_t j = i - 1; j >= 0; --j)
+                    if (steps[j].on) {
+                        s.note = std::clamp(steps[j].note, -2, 9);
+                        break;
+                    }
+            }
+            break;
+        case kFieldOctave: s.octave = static_cast<int8_t>(static_cast<int32_t>(random.below(3)) - 1); break;
+        case kFieldSemitone: s.semitone = scale[random.below(7)]; break;
+        default: return;
+        }
     }
 }
 
