@@ -232,4 +232,29 @@ private:
     uint32_t randomState = 0x2545F491u;
 };
 
+// Cursors: the first entry at or after the current range's start, if it
+// lies before the range's end, with its sample; else none.
+template <typename Seq>
+inline void MIDIArpeggiator_Engine::findCursor(Seq& seq) {
+    auto* item = seq.first;
+    while (item && item->position < currentRange.start) item = item->next;
+    if (item && item->position < currentRange.end) {
+        seq.cursor = item;
+        seq.cursorSample = samplePosition(item->position);
+    } else {
+        seq.clearCursor();
+    }
+}
+
+template <typename Seq, typename Item>
+inline void MIDIArpeggiator_Engine::moveCursorOn(Seq& seq, Item* item) {
+    Item* next = item->next;
+    if (next && next->position < currentRange.end) {
+        seq.cursor = next;
+        seq.cursorSample = samplePosition(next->position);
+    } else {
+        seq.clearCursor();
+    }
+}
+
 }  // namespace ZV

@@ -178,29 +178,6 @@ int32_t MIDIArpeggiator_Engine::samplePosition(const BeatTickTime& t) const {
     return sampleBase + static_cast<int32_t>(offset);
 }
 
-template <typename Seq>
-void MIDIArpeggiator_Engine::findCursor(Seq& seq) {
-    auto* item = seq.first;
-    while (item && item->position < currentRange.start) item = item->next;
-    if (item && item->position < currentRange.end) {
-        seq.cursor = item;
-        seq.cursorSample = samplePosition(item->position);
-    } else {
-        seq.clearCursor();
-    }
-}
-
-template <typename Seq, typename Item>
-void MIDIArpeggiator_Engine::moveCursorOn(Seq& seq, Item* item) {
-    Item* next = item->next;
-    if (next && next->position < currentRange.end) {
-        seq.cursor = next;
-        seq.cursorSample = samplePosition(next->position);
-    } else {
-        seq.clearCursor();
-    }
-}
-
 void MIDIArpeggiator_Engine::hostWrap(int32_t sample) {
     sampleBase = sample;
     const BeatTickTimeRange rest = hostSplit.second;
