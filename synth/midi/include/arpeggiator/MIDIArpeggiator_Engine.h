@@ -153,6 +153,8 @@ public:
     const NoteOffPositionSequence& getNoteOffs() const { return noteOffs; }
     const MIDIArpeggiator_Clock& getClock() const { return *clock; }
     bool hasOwnTempo() const { return ownTempoMode != 0; }
+    // How often the step sequence was rebuilt.
+    uint32_t getBuildCount() const { return buildCount; }
     // Items any pool or the event array made after construction.
     uint64_t getGrowthCount() const;
 
@@ -230,6 +232,7 @@ private:
     AB::MasterClock* masterClock = nullptr;
     AB::ITransportHost* host = nullptr;
     uint32_t randomState = 0x2545F491u;
+    uint32_t buildCount = 0;
 };
 
 // Cursors: the first entry at or after the current range's start, if it

@@ -29,6 +29,7 @@ BeatTickTime ticksTime(int64_t ticks) { return AB::ticksToTime(std::max<int64_t>
 void MIDIArpeggiator_Engine::buildSteps() {
     steps.giveAll();
     if (!pattern) return;
+    ++buildCount;
     const MIDIArpeggiator_Data& p = *pattern;
 
     uint32_t e = baseStepTicks(p.tempo);
