@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "OrvEditBufferServices.h"
+#include "OrvMidiServices.h"
 #include "ParameterAddress.h"
 #include "arpeggiator/MIDIArpeggiator.h"
 
@@ -76,4 +77,19 @@ private:
     uint8_t ownTempo = 0;
     std::unique_ptr<ZV::MIDIArpeggiator_Data> savedPattern;
     uint8_t savedPatternValid = 0;
+};
+
+// The arpeggiator as OrvMidi's note path meets it (see OrvMidiServices.h).
+class OrvMidiArpeggiatorLink : public IOrvMidiArpeggiator {
+public:
+    explicit OrvMidiArpeggiatorLink(ZV::MIDIArpeggiator& arpeggiator) : arp(arpeggiator) {}
+    bool handleEvent(const ZV::AB::MidiEvent& event, int32_t source) override {
+        return arp.handleEvent(event, source) != 0;
+    }
+    int32_t takeEvents(int32_t sample, const ZV::AB::MidiEvent*& events) override {
+        return arp.takeEvents(sample, events);
+    }
+
+private:
+    ZV::MIDIArpeggiator& arp;
 };
