@@ -118,7 +118,7 @@ public:
     void playArpeggiatorEvents(int32_t source, int32_t sample) override;
     void handleMessage(const ZV::AB::MidiEvent& event, int32_t source);
     void noteOff(int32_t key);
-    void releaseSoundingNotes();
+    void releaseSoundingNotes() override;
     int32_t findNearestHeldKey(int32_t key) override;
     void swapVoiceSlots(int32_t a, int32_t b) override;
     void resetVoiceSlots() override;
