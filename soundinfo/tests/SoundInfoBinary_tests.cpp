@@ -4,6 +4,7 @@
 
 #include "System/String_GP.h"
 
+#include "SampleSoundInfo.h"
 #include "TestStreams.h"
 
 #include <gtest/gtest.h>
@@ -94,28 +95,7 @@ TEST(SoundInfoBinary, ClearedRecordIsEightyBytesAndReadsBackEqual)
 
 TEST(SoundInfoBinary, FullRecordRoundTrips)
 {
-    SoundInfo info;
-    info.majorVersion = 3;
-    info.minorVersion = 7;
-    info.name = u"Glass Bell \u00e9";
-    info.author = u"A";
-    info.vendor = u"V";
-    info.comment = u"line 1\nline 2";
-    info.icon = u"bell";
-    info.numInputs = 0;
-    info.numOutputs = 2;
-    info.tempoTenths = 1205;
-    info.cpuUsage = 11;
-    info.memUsage = 22;
-    info.loadTime = 33;
-    info.deviceType = 2;
-    info.setBankPathItem(0, u"Orv");
-    info.setBankPathItem(1, u"Factory");
-    info.addAttribute(u"Bass");
-    info.addAttribute(u"Bright");
-    info.setAttributeUserSet(u"Mine", u"user");
-    info.properties = {{u"a", u"1"}, {u"b", u"2"}};
-
+    const SoundInfo info = sampleSoundInfo();
     SoundInfo back;
     EXPECT_EQ(readInto(back, written(info)), Result(Result::Ok));
     EXPECT_EQ(back, info);  // device type 2 stays despite the product bank

@@ -2,6 +2,8 @@
 
 #include "Sound/ItemProperties_SOUND.h"
 
+#include "SampleSoundInfo.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -157,26 +159,7 @@ TEST(SoundInfoProperties, SeriesEndAtTheirFirstGap)
 
 TEST(SoundInfoProperties, RoundTripKeepsAllButTheDeviceType)
 {
-    SoundInfo info;
-    info.majorVersion = 2;
-    info.minorVersion = 5;
-    info.name = u"N";
-    info.author = u"Au";
-    info.vendor = u"Ve";
-    info.comment = u"Co";
-    info.icon = u"Ic";
-    info.numInputs = 1;
-    info.numOutputs = 0;
-    info.tempoTenths = 1205;
-    info.cpuUsage = 1;
-    info.memUsage = 2;
-    info.loadTime = 4294967295u;
-    info.deviceType = 1;
-    info.setBankPathItem(0, u"Orv");
-    info.addAttribute(u"Bass");
-    info.setAttributeUserSet(u"Pad", u"p");
-    info.properties[u"key"] = u"value";
-
+    const SoundInfo info = sampleSoundInfo();
     ItemProperties list;
     info.writeProperties(list);
     SoundInfo back;
