@@ -277,14 +277,66 @@ TEST(ArpeggiatorFront, SeveralPatternsBeforeABlockGiveOneRebuildFromTheLast) {
     EXPECT_EQ(back, p);
 }
 
-TEST(ArpeggiatorFront, AHeaderChangeActsWithoutAStepRebuild) {
+TEST(ArpeggiatorFront, ABlockWithoutAChangeRebuildsNothingAndAChangeActsInTheNextBlock) {
     Rig rig(onPattern());
-    rig.player.run(64, 64);
-    rig.arp.rebuildEngineFromData();
+    rig.player.run(64, 64, {{0, kOn, 60, 90}, {0, kOn, 67, 90}});
     const uint32_t builds = rig.engine().getBuildCount();
-    // A block without a change rebuilds nothing.
     rig.player.run(64, 64);
     EXPECT_EQ(rig.engine().getBuildCount(), builds);
+    MIDIArpeggiator_Data p = onPattern();
+    p.down = 1;
+    rig.arp.setData(p);
+    // Step 1 (index 1 of two held notes) now plays the lower note.
+    const std::vector<Note> ons = only(rig.player.run(6000, 64), kOn);
+    ASSERT_EQ(ons.size(), 1u);
+    EXPECT_EQ(ons[0].note, 60);
+}
+
+TEST(ArpeggiatorEngine, HostJumpsFlushButJitterDoesNot) {
+    struct Case {
+        int64_t moveTicks;
+        bool flushed;
+    };
+    for (const Case& c : {Case{5000, false}, Case{-5000, false}, Case{240000, true}, Case{20000, true}}) {
+        MIDIArpeggiator_Data p = onPattern();
+        p.noteLength = 100;
+        Rig rig(p);
+        rig.player.run(1024, 256, {{0, kOn, 60, 90}});  // a note sounds from sample 0
+        rig.host.played += c.moveTicks * 44100 / 480000;  // the host moves on by that much
+        const std::vector<Note> out = rig.player.run(256, 256);
+        const bool flushed = !out.empty() && out[0] == Note{1024, kOff, 60, 0};
+        EXPECT_EQ(flushed, c.flushed) << c.moveTicks;
+    }
+}
+
+TEST(ArpeggiatorEngine, ABlockOfNoFramesStopsIt) {
+    Rig rig(onPattern());
+    rig.player.run(1024, 256, {{0, kOn, 60, 90}});
+    ASSERT_TRUE(rig.engine().isRunning());
+    rig.host.clock.blockFrames = 0;
+    rig.arp.processBlock(0);
+    EXPECT_FALSE(rig.engine().isRunning());
+    EXPECT_EQ(rig.engine().getHeldCount(), 0);
+    EXPECT_EQ(rig.arp.takeEvents(0).size(), 1u);  // the sounding note ends
+}
+
+TEST(ArpeggiatorEngine, MovingTheSplitHandsKeysOver) {
+    MIDIArpeggiator_Data p = onPattern();
+    p.splitOn = 1;
+    p.splitNote = 60;
+    p.splitBass = 1;  // below 60 is arpeggiated
+    Rig rig(p);
+    rig.player.run(256, 256, {{0, kOn, 55, 90}, {0, kOn, 62, 80}});
+    EXPECT_EQ(rig.player.taken, (std::vector<int32_t>{1, 0}));
+    p.splitNote = 58;  // 55 becomes direct, 62 stays direct
+    p.splitBass = 0;   // now from 58 up is arpeggiated: 62 is taken over
+    rig.arp.setData(p);
+    const std::vector<Note> out = rig.player.run(256, 256);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], (Note{256, kOff, 62, 0}));
+    ASSERT_EQ(rig.engine().getHeldCount(), 1);
+    EXPECT_EQ(rig.engine().getHeld(0).note, 62);
+    EXPECT_EQ(rig.engine().getHeld(0).velocity, 80);
 }
 
 TEST(ArpeggiatorFront, MasterClockFollowsThePattern) {
