@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -393,6 +394,25 @@ TEST(ArpeggiatorEngine, UnusableTimingValuesDoNotStopThePlayer) {
     const std::vector<Note> out = rig.player.run(2000, 64, {{100, kOn, 60, 90}});
     EXPECT_TRUE(rig.engine().isRunning());
     for (const Note& n : out) EXPECT_LT(n.sample, 2000);
+}
+
+TEST(ArpeggiatorEngine, AnUnusableOwnTempoPlaysAtTheNearestUsableOne) {
+    for (float bpm : {std::numeric_limits<float>::quiet_NaN(), 0.0f, -90.0f, 9000.0f}) {
+        MIDIArpeggiator_Data p = onPattern();
+        p.bpmSync = 0;
+        p.bpm = bpm;
+        Rig rig(p, false);
+        // At 10 BPM (the slowest) a sixteenth takes 66150 samples.
+        const std::vector<Note> ons = only(rig.player.run(140000, 512, {{0, kOn, 60, 90}}), kOn);
+        EXPECT_GE(ons.size(), 2u) << bpm;  // the clock still runs forward
+        EXPECT_GT(rig.engine().getClock().tempo, 0.0f);
+    }
+    arptest::TestHost host;
+    ZV::MIDIArpeggiator arp(&host, &host.clock);
+    MIDIArpeggiator_Data p = onPattern();
+    p.bpm = -5.0f;
+    arp.setData(p);
+    EXPECT_EQ(host.clock.requestedTempo(), 10.0f);
 }
 
 // --- pools ---------------------------------------------------------------------------------------

@@ -4,10 +4,19 @@
 #include "arpeggiator/MIDIArpeggiator_Engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ZV {
 
 using AB::BeatTickTime;
+
+namespace {
+
+// The pattern's own tempo as a clock can run on it: a tempo read from a
+// damaged file (NaN, zero, negative) must not stop or reverse the clock.
+float usableBpm(float bpm) { return std::isnan(bpm) ? 120.0f : std::clamp(bpm, 10.0f, 500.0f); }
+
+}  // namespace
 
 // --- velocity lists -------------------------------------------------------------
 
@@ -243,7 +252,7 @@ void MIDIArpeggiator_Engine::applyPatternSettings(bool wasRunning) {
     mode = pattern->mode;
     keySync = pattern->keySync;
     if (!keySync && !(clock->origin == BeatTickTime{})) clock->origin = BeatTickTime{};
-    clock->tempo = (ownTempoMode && !pattern->bpmSync) ? pattern->bpm : driving.tempo;
+    clock->tempo = (ownTempoMode && !pattern->bpmSync) ? usableBpm(pattern->bpm) : driving.tempo;
 }
 
 void MIDIArpeggiator_Engine::syncMasterClock() {
@@ -252,7 +261,7 @@ void MIDIArpeggiator_Engine::syncMasterClock() {
 
 void MIDIArpeggiator_Engine::syncMasterClock(const MIDIArpeggiator_Data& from) {
     if (ownTempoMode || !masterClock) return;
-    masterClock->requestTempo(from.bpm);
+    masterClock->requestTempo(usableBpm(from.bpm));
     const bool running = isRunning();
     if (running != (from.on != 0)) {
         if (running)
