@@ -18,6 +18,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -284,12 +285,32 @@ bool Document::saveFile(const GP::FilePath& path)
 {
     if (document_ == nullptr)
         return false;
+    // An item of a container file is written in place through the
+    // container; a plain file is written beside itself and renamed over the
+    // old one, so a failed save never leaves a half-written file.
+    const bool plainFile = path.kind() == GP::FilePath::KindFile && path.subPath().empty() && !path.nativePath().empty();
+    GP::FilePath target = path;
+    if (plainFile)
+        target.setFileName(path.fileName(true) + u".saving~", true);
     GP::FileStream stream;
-    if (!stream.open(path, GP::IStorage::ModeWrite, GP::FileStorage::LockNone))
+    if (!stream.open(target, GP::IStorage::ModeWrite, GP::FileStorage::LockNone))
         return false;
-    const bool ok = writeToStream(stream, false);
+    bool ok = writeToStream(stream, false);
+    if (ok && plainFile) {
+        stream.fileStorage().flush();
+        ok = stream.isGood();
+    }
     stream.close();
-    return ok;
+    if (!plainFile)
+        return ok;
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(target.nativePath(), path.nativePath(), error);
+    if (!ok || error) {
+        std::filesystem::remove(target.nativePath(), error);
+        return false;
+    }
+    return true;
 }
 
 Node Document::documentNode() const

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,33 @@ TEST(Document, FilesRoundTripAndEmptyFilesFail)
     Document none;
     EXPECT_FALSE(none.saveFile(target));
     EXPECT_TRUE(back.loadFile(target));  // the failed save left the file alone
+}
+
+TEST(Document, SavingReplacesTheFileWholeAndLeavesNothingBeside)
+{
+    FileType::registerBuiltinTypes();
+    TempFolder folder;
+    folder.writeFile("info.xml", std::string(5000, 'x'));  // longer than the new text
+    FilePath target = folder.at("info.xml");
+    target.setFileType(FileType::builtin(FileType::AllFiles));
+    Document document;
+    ASSERT_TRUE(document.create("small"));
+    ASSERT_TRUE(document.saveFile(target));
+    Document back;
+    ASSERT_TRUE(back.loadFile(target));
+    EXPECT_EQ(treeText(back), u"#document{small{}}");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"info.xml"});
+
+    // A folder standing where the file should go: the save fails and cleans up.
+    std::filesystem::create_directory(folder.path() / "taken.xml");
+    std::filesystem::create_directory(folder.path() / "taken.xml" / "inside");
+    FilePath blocked = folder.at("taken.xml");
+    blocked.setFileType(FileType::builtin(FileType::AllFiles));
+    EXPECT_FALSE(document.saveFile(blocked));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "taken.xml.saving~"));
 }
 
 TEST(Document, SerializeToBufferAppends)

@@ -78,7 +78,9 @@ public:
     // False when there is no document or the stream failed.
     bool writeToStream(GP::Stream& stream, bool withBlockHeader);
     // Plain XML files, or items of container files when the path has a sub
-    // path. An empty file is read as a block and fails.
+    // path. An empty file is read as a block and fails. A plain file is
+    // saved beside itself and renamed over the old one; a failed save
+    // leaves the old file as it was. Saving needs a path with a file type.
     bool loadFile(const GP::FilePath& path);
     bool saveFile(const GP::FilePath& path);
 
