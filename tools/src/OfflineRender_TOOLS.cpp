@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "MEDIA/MidiFile_MEDIA.h"
 #include "OfflineRender_TOOLS.h"
@@ -78,27 +79,22 @@ RenderStats renderSchedule(OfflineSynth& synth, const Schedule& schedule, double
     stats.seconds = static_cast<double>(total) / sampleRate;
 
     float left[OfflineSynth::kMaxBlock], right[OfflineSynth::kMaxBlock];
-    ZV::AB::MidiEvent blockEvents[OfflineSynth::kMaxBlock * 4];
+    // However many events share a block, all of them go into its list.
+    std::vector<ZV::AB::MidiEvent> blockEvents;
     size_t next = 0;
     double squares = 0.0;
     float peak = 0.0f;
     int64_t pos = 0;
     while (pos < total) {
-        int32_t frames = static_cast<int32_t>(std::min<int64_t>(OfflineSynth::kMaxBlock, total - pos));
-        // The block's events; a block ends early when more events fall into
-        // it than the list holds, so none is dropped or moved.
-        size_t count = 0;
+        const int32_t frames = static_cast<int32_t>(std::min<int64_t>(OfflineSynth::kMaxBlock, total - pos));
+        blockEvents.clear();
         while (next < schedule.events.size() && schedule.events[next].sample < pos + frames) {
-            if (count == std::size(blockEvents)) {
-                frames = static_cast<int32_t>(schedule.events[next].sample - pos);
-                break;
-            }
             ZV::AB::MidiEvent e = schedule.events[next].event;
             e.time = static_cast<int32_t>(schedule.events[next].sample - pos);
-            blockEvents[count++] = e;
+            blockEvents.push_back(e);
             ++next;
         }
-        synth.renderBlock(blockEvents, count, left, right, frames);
+        synth.renderBlock(blockEvents.data(), blockEvents.size(), left, right, frames);
         for (int32_t i = 0; i < frames; ++i) {
             peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
             squares += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];

@@ -228,6 +228,23 @@ TEST_F(OfflineRender, ChordSoundsWithOneVoicePerNoteUpToThePolyphony) {
     EXPECT_GT(magnitudeAt(two.left, from, 8192, hzA4, 44100), 20 * quiet);
 }
 
+TEST_F(OfflineRender, ThousandsOfEventsAtOneInstantAllArrive) {
+    // 1500 controller messages, the note, 1500 more, all at beat 0.25; the
+    // note-off one beat later.
+    Bytes body = {0x78, 0xB0, 7, 100};
+    for (int i = 1; i < 1500; ++i) body.insert(body.end(), {0x00, 7, 100});
+    body.insert(body.end(), {0x00, 0x90, 69, 100});
+    for (int i = 0; i < 1500; ++i) body.insert(body.end(), {0x00, 0xB0, 7, 100});
+    body.insert(body.end(), {0x83, 0x60, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00});
+    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const uint32_t n = static_cast<uint32_t>(body.size());
+    for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<uint8_t>(n >> s));
+    file.insert(file.end(), body.begin(), body.end());
+    const Rendered r = render(file, 44100, 16, 3.0);
+    EXPECT_EQ(r.maxVoices, 1);
+    EXPECT_EQ(r.endVoices, 0);
+}
+
 TEST_F(OfflineRender, TheCommandWritesTheSameWavTwice) {
     const fs::path dir = tempDir();
     const fs::path a = dir / "a.wav", b = dir / "b.wav", c = dir / "c.wav";
