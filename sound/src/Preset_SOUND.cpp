@@ -1,4 +1,5 @@
 #include "Sound/Preset_SOUND.h"
+#include "Sound/SoundInfoItem_SOUND.h"
 
 #include "FrameIO_SOUND.h"
 #include "Sound/ChunkItem_SOUND.h"
@@ -79,6 +80,18 @@ Item* Preset::getSoundInfoItem() const
     if (!item || item->isUnread() || !item->isKindOf(kSoundInfoClassId, kMagicZVSD))
         return nullptr;
     return item;
+}
+
+SoundInfoItemData* Preset::getSoundInfo() const
+{
+    auto* item = dynamic_cast<SoundInfoItem*>(getSoundInfoItem());
+    return item ? &item->getData() : nullptr;
+}
+
+void Preset::setSoundInfo(const SoundInfoItemData& data)
+{
+    if (auto* item = dynamic_cast<SoundInfoItem*>(getChild(kSoundInfoKey)))
+        item->setData(data);
 }
 
 ControllerPageList* Preset::getControllerPages() const

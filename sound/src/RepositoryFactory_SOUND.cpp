@@ -13,6 +13,7 @@
 #include "Sound/Preset_SOUND.h"
 #include "Sound/RepositoryRoot_SOUND.h"
 #include "Sound/Resources_SOUND.h"
+#include "Sound/SoundInfoItem_SOUND.h"
 #include "Sound/SubtreeItem_SOUND.h"
 
 namespace ZV::SOUND {
@@ -55,6 +56,7 @@ constexpr ClassEntry kClasses[] = {
     entryFor<PresetContentItem>(),
     entryFor<ControllerAssignments>(),
     entryFor<Preset>(),
+    entryFor<SoundInfoItem>(),
     entryFor<Bank>(),
     entryFor<BankContainer>(),
     entryFor<PresetContainer>(),

@@ -338,4 +338,16 @@ bool Repository::setPresetChunkData(HPreset preset, const ChunkWriter& writer, b
     return p && p->setChunkData(writer, deferred);
 }
 
+SoundInfoItemData* Repository::getSoundInfo(HPreset preset)
+{
+    Preset* p = preset.preset();
+    return p ? p->getSoundInfo() : nullptr;
+}
+
+void Repository::setSoundInfo(HPreset preset, const SoundInfoItemData& data)
+{
+    if (Preset* p = preset.preset())
+        p->setSoundInfo(data);
+}
+
 } // namespace ZV::SOUND

@@ -15,6 +15,7 @@
 #include "Sound/Init_SOUND.h"
 #include "Sound/Preset_SOUND.h"
 #include "Sound/RepositoryRoot_SOUND.h"
+#include "Sound/SoundInfoItem_SOUND.h"
 #include "Sound/SubtreeItem_SOUND.h"
 #include "System/Stream_GP.h"
 
@@ -23,49 +24,12 @@ using namespace SoundTest;
 
 namespace {
 
-// Stands in for the sound-info item (class 108) in these tests: an item
-// with its own empty frame, so the Preset's key-0 child exists.
-class SoundInfoStandIn : public Item {
-public:
-    static constexpr uint32_t kClassId = 108;
-    uint32_t getClassId() const override { return kClassId; }
-    bool isKindOf(uint32_t id, uint32_t magic) const override
-    {
-        return (id == kClassId && magic == kMagicZVSD) || Item::isKindOf(id, magic);
-    }
-    ItemPtr clone() const override { return ItemPtr(new SoundInfoStandIn(*this)); }
-    Result writeFrames(ZV::GP::Stream& s, WriteContext& c) const override
-    {
-        ItemFrameWriter frame(s, kMagicZVSD, kClassId);
-        Item::writeFrames(s, c);
-        s.writeUInt32(1);
-        return Result::Ok;
-    }
-    Result readFrames(ZV::GP::Stream& s, ReadContext& c) override
-    {
-        FrameHeader h;
-        h.read(s);
-        Result r = Item::readFrames(s, c);
-        return r.succeeded() && s.readUInt32() == 1 ? Result::Ok : Result::UnsupportedVersion;
-    }
-};
-
-class WithSoundInfo : public RepositoryFactory {
-public:
-    ItemPtr createItem(uint32_t classId, uint32_t magic) override
-    {
-        if (classId == SoundInfoStandIn::kClassId && magic == kMagicZVSD)
-            return ItemPtr(new SoundInfoStandIn());
-        return RepositoryFactory::createItem(classId, magic);
-    }
-};
-
 class Presets : public ::testing::Test {
 protected:
     void SetUp() override
     {
         saved_ = getItemFactory();
-        setItemFactory(&factory_);
+        setItemFactory(&RepositoryFactory::getInstance());
         savedApp_ = getApplicationInfo();
         getApplicationInfo().set(8, ZV::PA::VersionNumber(1, 3, 2, 1362, true));
     }
@@ -76,7 +40,6 @@ protected:
     }
 
 private:
-    WithSoundInfo factory_;
     ItemFactory* saved_ = nullptr;
     ApplicationInfo savedApp_;
 };
@@ -121,7 +84,7 @@ TEST_F(Presets, NewPresetWritesChildrenZeroTwoOneAndReadsBack)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(keys(*read), (std::vector<uint32_t>{0, 2, 1}));
     EXPECT_TRUE(read->getChild(0)->isKindOf(108, kMagicZVSD));
-    EXPECT_NE(read->getSoundInfoItem(), nullptr);
+    EXPECT_NE(dynamic_cast<SoundInfoItem*>(read->getSoundInfoItem()), nullptr);
     EXPECT_TRUE(read->getChild(2)->isKindOf(ControllerAssignments::kClassId, kMagicZVSD));
     Item* content = read->getChild(1);
     ASSERT_TRUE(content->isKindOf(PresetContentItem::kClassId, kMagicZVSD));

@@ -16,6 +16,7 @@
 #include "Sound/Preset_SOUND.h"
 #include "Sound/Repository_SOUND.h"
 #include "Sound/RepositoryRoot_SOUND.h"
+#include "Sound/SoundInfoItemData_SOUND.h"
 #include "System/FilePath_GP.h"
 #include "System/FileType_GP.h"
 #include "System/Stream_GP.h"
@@ -89,12 +90,30 @@ HPreset firstPreset(Repository& repository)
     return it.getCurrent();
 }
 
-// A repository with one preset: authoring application, a deferred state
-// writer and two controller pages.
+SoundInfoItemData soundInfo()
+{
+    SoundInfoItemData data;
+    data.name = u"Glass Bells";
+    data.author = u"Someone";
+    data.setBankPathItem(0, u"Orv");
+    data.setBankPathItem(1, u"Factory");
+    data.setDeviceTypeFlags(1);
+    data.addSubType(u"Mallet Instruments", u"Bell");
+    data.addMode(u"FM");
+    data.attributes.insert(u"a\\b");
+    data.tokenProperties[u"rating"] = u"4";
+    data.setTempo(120.5f);
+    data.color = 0xFF336699;
+    return data;
+}
+
+// A repository with one preset: sound info, authoring application, a
+// deferred state writer and two controller pages.
 void fill(Repository& repository, const std::string& state, bool packed)
 {
     HPreset preset = repository.createPreset(repository.getRoot());
     ASSERT_TRUE(preset.isValid());
+    repository.setSoundInfo(preset, soundInfo());
     ASSERT_TRUE(repository.setPresetContentPacked(preset, packed));
     ASSERT_TRUE(repository.setAuthoringApp(preset, 8, ZV::PA::VersionNumber(1, 3, 2, 1362, true)));
     ASSERT_TRUE(repository.setPresetChunkData(preset, textWriter(state), true));
@@ -123,6 +142,11 @@ TEST_F(Repositories, SavedPresetLoadsWithEveryValue)
     HPreset preset = firstPreset(loaded);
     ASSERT_TRUE(preset.isValid());
     EXPECT_EQ(chunkText(loaded, preset), "the state bytes");
+    const SoundInfoItemData* info = loaded.getSoundInfo(preset);
+    ASSERT_NE(info, nullptr);
+    SoundInfoItemData expected = soundInfo();
+    expected.writerVersion = expected.highestWriterVersion = ZV::PA::VersionNumber(1, 7, 3, 0, false);
+    EXPECT_EQ(*info, expected);
     EXPECT_EQ(preset.preset()->getAuthoringAppId(), 8u);
     EXPECT_EQ(preset.preset()->getAuthoringAppVersion(), ZV::PA::VersionNumber(1, 3, 2, 1362, true));
     ControllerPageList* pages = loaded.getControllerPages(preset);

@@ -28,6 +28,7 @@ namespace ZV::SOUND {
 class ControllerPage;
 class ControllerPageList;
 class PresetChunkItem;
+class SoundInfoItemData;
 
 class Preset : public ItemClass<Preset, ExtendedItem> {
 public:
@@ -51,6 +52,11 @@ public:
 
     // The key-0 sound-info item when it is present and read; null otherwise.
     Item* getSoundInfoItem() const;
+    // The sound-info item's record, changed in place by the caller; null when
+    // the item is missing or unread.
+    SoundInfoItemData* getSoundInfo() const;
+    // Copies the record into the sound-info item, when there is one.
+    void setSoundInfo(const SoundInfoItemData& data);
     ControllerPageList* getControllerPages() const;
     ControllerPage* addControllerPage();
     // The chunk item, visible under the content item or hidden in it.

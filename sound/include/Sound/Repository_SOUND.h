@@ -32,6 +32,7 @@ class ControllerPage;
 class ControllerPageList;
 class Item;
 class Preset;
+class SoundInfoItemData;
 class RepositoryRoot;
 
 class ItemAccessor {
@@ -137,6 +138,10 @@ public:
     ControllerPage* addControllerPage(HPreset preset);
     ControllerPageList* getControllerPages(HPreset preset);
     bool getPresetChunkData(HPreset preset, const ChunkReader& reader);
+    // The Preset's sound-info record (null for an invalid handle or a
+    // missing or unread item), and its replacement.
+    SoundInfoItemData* getSoundInfo(HPreset preset);
+    void setSoundInfo(HPreset preset, const SoundInfoItemData& data);
     // Refuses only an invalid handle.
     bool setPresetChunkData(HPreset preset, const ChunkWriter& writer, bool deferred);
 

@@ -48,6 +48,7 @@ namespace ZV::SOUND {
 
 class ItemProperties;
 class ReadContext;
+class SoundInfoItemData;
 class WriteContext;
 
 class SoundInfo {
@@ -86,6 +87,16 @@ public:
     void writeProperties(ItemProperties& properties) const;
     // Sets the fields whose keys are present; absent keys keep the fields.
     void readProperties(const ItemProperties& properties);
+
+    // The container's item record from this one: the legacy model is parsed
+    // out of the attribute words and reserved property keys, plain words are
+    // placed through the legacy vocabulary of the device type, and what
+    // cannot be interpreted is kept verbatim. The record is cleared first.
+    void toItemData(SoundInfoItemData& data) const;
+    // This record from the item record (cleared first): the legacy model as
+    // plain or escaped words, the sampler sound type as a content word and
+    // the five scalars and two writer versions under reserved keys.
+    void fromItemData(const SoundInfoItemData& data);
 
     bool operator==(const SoundInfo&) const = default;
 
