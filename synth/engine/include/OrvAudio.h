@@ -72,6 +72,7 @@
 #include "OrvEditBufferServices.h"
 #include "OrvAudioServices.h"
 #include "OrvAudioVoice.h"
+#include "OrvAudioVoiceLanes.h"
 #include "OrvAudio_Lookup.h"
 #include "SIMDAligned.h"
 #include "effects/EffectRamp.h"
@@ -419,6 +420,9 @@ public:
 
     // --- large members
     Voice voices[kMaxVoices] = {};
+    // The active voices' per-sample state while the voice loop runs (see
+    // OrvAudioVoiceLanes.h); outside a render the records above hold it.
+    OrvAudioVoiceLanes voiceLanes = {};
     alignas(16) float pitchTable[kPitchTableSize][2] = {};        // (value, slope)
     OrvEasyEffectPreset effectPresets[kEffectPresets] = {};
     // Spectrum analysis: the work buffer and the transform tables, built
@@ -485,8 +489,15 @@ private:
 
 public:
     // Per-sample synthesis of one voice: adds the voice's contribution to
-    // (sumL, sumR). The vector path is what the render uses; the scalar path
-    // is the per-lane reference it must match.
+    // (sumL, sumR). The vector path runs the render's lane kernel on this one
+    // voice; the scalar path is the per-lane reference it must match.
     void synthesizeVoice(Voice& v, float noise, bool hasInput, float& sumL, float& sumR) const;
     void synthesizeVoiceScalar(Voice& v, float noise, bool hasInput, float& sumL, float& sumR) const;
+    // The active voices' records into voiceLanes, and the lanes' state back
+    // into the records. During a render every reader or writer of voice
+    // records other than the voice loop releases the lanes first.
+    void gatherVoiceLanes();
+    void releaseVoiceLanes();
 };
+
+static_assert(alignof(OrvAudio) <= ZV::DSP::SIMDAligned::kAlignment, "the engine's storage must honour its alignment");

@@ -1,6 +1,7 @@
 #pragma once
-// Base of objects that hold 4-lane float vectors as members: their storage is
-// always allocated on a 16-byte boundary, whatever allocator new would pick.
+// Base of objects that hold float vectors as members: their storage is always
+// allocated on a cache-line boundary (enough for 4- and 8-lane vectors),
+// whatever allocator new would pick.
 
 #include <cstddef>
 #include <new>
@@ -9,7 +10,7 @@ namespace ZV::DSP {
 
 class SIMDAligned {
 public:
-    static constexpr std::size_t kAlignment = 16;
+    static constexpr std::size_t kAlignment = 64;
 
     static void* operator new(std::size_t size) {
         return ::operator new(size, std::align_val_t(kAlignment));

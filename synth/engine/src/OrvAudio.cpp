@@ -151,6 +151,7 @@ float OrvAudio::filterEnvRange() const {
 }
 
 void OrvAudio::runResetVoicesAndEffects() {
+    releaseVoiceLanes();
     const float f = filterEnvRange();
     for (int32_t n = 0; n < activeVoices; ++n) {
         Voice& v = voices[n];
@@ -209,6 +210,7 @@ void OrvAudio::setSingleNoteTuning(int32_t key, float pitch) {
 // --- voice store --------------------------------------------------------------
 
 void OrvAudio::exchangeVoices(int32_t a, int32_t b) {
+    releaseVoiceLanes();  // the lanes must not keep the old order
     std::swap(voices[a], voices[b]);
     if (displayVoice == a) displayVoice = b;
     else if (displayVoice == b) displayVoice = a;

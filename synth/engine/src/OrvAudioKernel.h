@@ -1,178 +1,252 @@
 #pragma once
-// The per-sample kernel of one voice in its vector form, and the helpers it
-// shares with the scalar reference form (OrvAudio_Synth.cpp). Kept in a
-// header so that the render's voice loop inlines it.
+// The per-sample kernel of the voice loop: one sample of up to eight voices
+// side by side, one voice per lane (layout: OrvAudioVoiceLanes.h).
 //
-// Layout: the voice's phases and gains, amplitudes, matrix sums and filter
-// cells are 16-byte aligned groups of four floats, and every matrix row is
-// three such groups, so each step below is a handful of 4-lane operations.
-// Only the six table reads are per lane.
+// W is the vector width in lanes: 4 for the SSE2 build, 8 for the AVX2 build,
+// which also reads the wave tables with the processor's gather instruction.
+// Each lane computes exactly what the scalar reference (OrvAudio_Synth.cpp)
+// computes for its voice, operation for operation and in the same order, so
+// the two agree bit for bit; no multiply-add is contracted.
+//
+// This header is compiled once per instruction set: the SSE2 build includes
+// it plainly, the AVX2 build inside a target region. Everything here has
+// internal linkage so that the two builds never merge at link time.
 
-#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 #include "OrvAudio.h"
-#include "OrvAudioInternal.h"
 
 namespace OrvAudioDetail {
+namespace {
 
-typedef float v4 __attribute__((vector_size(16)));
-typedef int32_t v4i __attribute__((vector_size(16)));
+// Inlined even in unoptimised builds, where a call per vector operation
+// would make the debug render many times slower than it need be.
+#define ORV_LANE_INLINE __attribute__((always_inline)) inline
 
-inline v4 load(const float* p) {
-    v4 r;
-    std::memcpy(&r, p, sizeof r);
-    return r;
-}
-inline void store(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
-inline v4 splat(float x) { return v4{x, x, x, x}; }
+template <int W>
+struct LaneVectors;
+template <>
+struct LaneVectors<4> {
+    typedef float F __attribute__((vector_size(16)));
+    typedef int32_t I __attribute__((vector_size(16)));
+};
+template <>
+struct LaneVectors<8> {
+    typedef float F __attribute__((vector_size(32)));
+    typedef int32_t I __attribute__((vector_size(32)));
+};
 
-// Subtract 128 from every lane that reached 128.
-inline v4 wrap128(v4 x) {
-    const v4i over = x >= splat(128.0f);
-    const v4i bits = over & std::bit_cast<v4i>(splat(128.0f));
-    return x - std::bit_cast<v4>(bits);
-}
+template <int W>
+struct LaneKernel {
+    using F = typename LaneVectors<W>::F;
+    using I = typename LaneVectors<W>::I;
+    using Group = OrvAudioVoiceLanes::Group;
 
-// floor() per lane, as integers and as the fraction left over.
-inline v4i floorLanes(v4 p, v4& frac) {
-    v4i i = __builtin_convertvector(p, v4i);               // truncates
-    const v4 fi = __builtin_convertvector(i, v4);
-    i += fi > p;                                             // -1 where truncation rounded up
-    frac = p - __builtin_convertvector(i, v4);
-    return i;
-}
-
-inline float oscillator(const float* table, float p) {
-    int32_t i = floorToInt(p);
-    float t = p - static_cast<float>(i);
-    int32_t idx = (i & (OrvAudio::kWavePoints - 1)) * 2;
-    return table[idx] + table[idx + 1] * t;
-}
-
-inline float saturate(const OrvAudio& a, float x) {
-    x = x < a.satUpper ? x : a.satUpper;
-    x = x > a.satLower ? x : a.satLower;
-    float c = x < 0.0f ? a.satQuadNeg : 0.0f;
-    return ((c + a.satQuad) * x + a.satLinear) * x;
-}
-
-// The input In at the modulated delay: (left, right).
-inline void readInput(const OrvAudio& a, const OrvAudio::Voice& v, float& inL, float& inR) {
-    float d = v.modIn[10] + a.inputBaseDelay;
-    int32_t i = floorToInt(d);
-    float t = d - static_cast<float>(i);
-    int32_t r = a.ringPos - i;
-    const float* fa = a.inputRing[r & (OrvAudio::kInputRingFrames - 1)];
-    const float* fb = a.inputRing[(r - 1) & (OrvAudio::kInputRingFrames - 1)];
-    inL = fa[0] + (fb[0] - fa[0]) * t;
-    inR = fa[1] + (fb[1] - fa[1]) * t;
-}
-
-__attribute__((always_inline)) inline void synthesizeVoiceVector(const OrvAudio& a, OrvAudio::Voice& v, float noise,
-                                                                 bool hasInput, float& sumL, float& sumR) {
-    // 1. Phases and gains (phase[0..5], gainL, gainR as two vectors).
-    const v4 ph0 = wrap128(load(v.phase) + load(v.phaseStep));
-    const v4 ph1 = wrap128(load(v.phase + 4) + load(v.phaseStep + 4));
-    store(v.phase, ph0);
-    store(v.phase + 4, ph1);
-
-    // 2. Oscillators: positions and fractions as vectors, then six reads.
-    const v4 mod0 = load(v.modIn), mod1 = load(v.modIn + 4);
-    v4 t0, t1;
-    const v4i i0 = floorLanes(ph0 + mod0, t0);
-    const v4i i1 = floorLanes(ph1 + mod1, t1);  // lanes 2, 3 unused
-    const v4i idx0 = (i0 & (OrvAudio::kWavePoints - 1)) * 2;
-    const v4i idx1 = (i1 & (OrvAudio::kWavePoints - 1)) * 2;
-    const float* const* tab = v.table;
-    const v4 val0{tab[0][idx0[0]], tab[1][idx0[1]], tab[2][idx0[2]], tab[3][idx0[3]]};
-    const v4 slo0{tab[0][idx0[0] + 1], tab[1][idx0[1] + 1], tab[2][idx0[2] + 1], tab[3][idx0[3] + 1]};
-    const v4 val1{tab[4][idx1[0]], tab[5][idx1[1]], 0.0f, 0.0f};
-    const v4 slo1{tab[4][idx1[0] + 1], tab[5][idx1[1] + 1], 0.0f, 0.0f};
-    const v4 osc0 = val0 + slo0 * t0;
-    v4 osc1 = val1 + slo1 * t1;
-
-    // 3. Saturator.
-    osc1[2] = a.saturatorActive ? saturate(a, v.modIn[11] + noise) : 0.0f;
-    osc1[3] = 0.0f;
-
-    // 4. Amplitudes and sources.
-    const v4 amp0 = load(v.amp) + load(v.ampStep);
-    const v4 amp1 = load(v.amp + 4) + load(v.ampStep + 4);
-    store(v.amp, amp0);
-    store(v.amp + 4, amp1);
-    const v4 src0 = osc0 * amp0;
-    const v4 src1 = osc1 * amp1;
-
-    // Matrix: each source broadcast into its row (three vectors), and the
-    // products summed as a tree so that the chain of dependent additions
-    // stays short: ((A + B) + (C + D)) + ((E + F) + X), then + (Z1 + Z2),
-    // then + In. The scalar reference adds in the same order.
-    struct Row {
-        v4 a, b, c;
-    };
-    auto product = [](float x, const float* row) {
-        const v4 s = splat(x);
-        return Row{s * load(row), s * load(row + 4), s * load(row + 8)};
-    };
-    auto add = [](Row p, Row q) { return Row{p.a + q.a, p.b + q.b, p.c + q.c}; };
-    Row tail = add(product(src1[0], a.matrixCurrent[4]), product(src1[1], a.matrixCurrent[5]));
-    if (a.saturatorActive) tail = add(tail, product(src1[2], a.matrixCurrent[OrvAudio::RowX]));
-    Row sum = add(add(add(product(src0[0], a.matrixCurrent[0]), product(src0[1], a.matrixCurrent[1])),
-                      add(product(src0[2], a.matrixCurrent[2]), product(src0[3], a.matrixCurrent[3]))),
-                  tail);
-
-    // 5. Filter: four cells from the state before this sample.
-    if (a.filterActive) {
-        const v4 in = v4{v.modIn[6], v.modIn[6], v.modIn[7], v.modIn[7]};
-        const v4 link = v4{v.zOut[1], v.zOut[1], v.zOut[3], v.zOut[3]};
-        const v4 fc = splat(amp1[3]) * load(a.zCutoffScale);
-        const v4 fmax = load(a.zCutoffMax);
-        const v4 f = fc < fmax ? fc : fmax;
-        v4 low = load(v.zLow), band = load(v.zBand);
-        const v4 high = in * load(a.zInGain) + link * load(a.zFeedback) - load(a.zDamping) * band - low;
-        band += f * high;
-        low += f * band;
-        const v4 out = low * load(a.zLowMix) + band * load(a.zBandMix) + high * load(a.zHighMix);
-        store(v.zLow, low);
-        store(v.zBand, band);
-        store(v.zOut, out);
-        const v4 g = out * load(a.zOutGain);
-        sum = add(sum, add(product(g[0] + g[1], a.matrixCurrent[OrvAudio::RowZ1]),
-                           product(g[2] + g[3], a.matrixCurrent[OrvAudio::RowZ2])));
+    ORV_LANE_INLINE static F load(const float* p) {
+        F r;
+        std::memcpy(&r, p, sizeof r);
+        return r;
+    }
+    ORV_LANE_INLINE static I loadInt(const int32_t* p) {
+        I r;
+        std::memcpy(&r, p, sizeof r);
+        return r;
+    }
+    ORV_LANE_INLINE static void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
+    ORV_LANE_INLINE static F splat(float x) { return F{} + x; }
+    // A float from memory in every lane, loaded straight into the vector.
+    ORV_LANE_INLINE static F broadcast(const float* p) {
+        if constexpr (W == 8) return (F)_mm256_broadcast_ss(p);
+        else return (F)_mm_load1_ps(p);
     }
 
-    // 6. Input: mono to every column but the outputs, which keep the image.
-    if (hasInput && a.inputActive) {
-        float inL, inR;
-        readInput(a, v, inL, inR);
-        const float mono = inL + inR;
-        const v4 m = splat(mono);
-        const float* row = a.matrixCurrent[OrvAudio::RowIn];
-        sum = add(sum, Row{m * load(row), m * load(row + 4), v4{inL, inR, mono, mono} * load(row + 8)});
+    // Subtract 128 from every lane that reached 128.
+    ORV_LANE_INLINE static F wrap128(F x) { return x - (F)((x >= splat(128.0f)) & (I)splat(128.0f)); }
+
+    // floor() per lane as integers, and the fraction left over. Truncation
+    // corrected downwards, as the scalar form does it.
+    ORV_LANE_INLINE static I floorLanes(F p, F& frac) {
+        I i = __builtin_convertvector(p, I);
+        i += __builtin_convertvector(i, F) > p;  // -1 where truncation rounded up
+        frac = p - __builtin_convertvector(i, F);
+        return i;
     }
 
-    // 8. The sums of this sample feed the next.
-    store(v.modIn, sum.a);
-    store(v.modIn + 4, sum.b);
-    store(v.modIn + 8, sum.c);
-    const v4 s2 = sum.c;
+    // The (value, slope) pairs at float index at[l] of base: one 64-bit load
+    // per lane, then values and slopes split apart.
+    // The (value, slope) pairs at float index at[l] of base: one 64-bit load
+    // per lane, then values and slopes split apart.
+    ORV_LANE_INLINE static void readPairs(const float* base, I at, F& value, F& slope) {
+        alignas(32) int32_t ix[W];
+        std::memcpy(ix, &at, sizeof ix);
+        const auto two = [&](int l, int m) {
+            const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(base + ix[l]));
+            return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(base + ix[m])));
+        };
+        if constexpr (W == 8) {
+            // Lanes (0, 1, 4, 5) and (2, 3, 6, 7), so that the split within
+            // each half of the register puts them back in order.
+            const __m256 p = _mm256_insertf128_ps(_mm256_castps128_ps256(two(0, 1)), two(4, 5), 1);
+            const __m256 q = _mm256_insertf128_ps(_mm256_castps128_ps256(two(2, 3)), two(6, 7), 1);
+            value = (F)_mm256_shuffle_ps(p, q, 0x88);
+            slope = (F)_mm256_shuffle_ps(p, q, 0xDD);
+        } else {
+            const __m128 p = two(0, 1), q = two(2, 3);
+            value = (F)_mm_shuffle_ps(p, q, 0x88);
+            slope = (F)_mm_shuffle_ps(p, q, 0xDD);
+        }
+    }
 
-    // 9. Contribution.
-    sumL += s2[0] * ph1[2];
-    sumR += s2[1] * ph1[3];
-}
+    // One sample of the lanes lane0 .. lane0 + W - 1 of group g; the first n
+    // of them are voices, whose contributions are added to (sumL, sumR) in
+    // voice order. The three switches are template arguments so that a source
+    // that is off costs nothing.
+    template <bool kSaturator, bool kFilter, bool kInput>
+    ORV_LANE_INLINE static void step(const OrvAudio& a, Group& g, int l0, int n, float noise,
+                                                    float& sumL, float& sumR) {
+        // 1. Phases and gains (rows 6 and 7).
+        F ph[8];
+        for (int k = 0; k < 8; ++k) ph[k] = wrap128(load(&g.phase[k][l0]) + load(&g.phaseStep[k][l0]));
+        F mod[12];
+        for (int j = 0; j < 12; ++j) mod[j] = load(&g.modIn[j][l0]);
 
-// Every active voice for one sample, adding their contributions to (sumL,
-// sumR). Two builds of the same kernel: the SSE2 baseline and AVX2 (three-
-// operand forms, folded loads); synthesizeVoices takes AVX2 when the
-// processor has it. All three agree bit for bit with the scalar reference.
-void synthesizeVoicesSse2(const OrvAudio& a, OrvAudio::Voice* voices, int32_t count, float noise, bool hasInput,
-                          float& sumL, float& sumR);
-void synthesizeVoicesAvx2(const OrvAudio& a, OrvAudio::Voice* voices, int32_t count, float noise, bool hasInput,
-                          float& sumL, float& sumR);
-bool haveAvx2();
-void synthesizeVoices(const OrvAudio& a, OrvAudio::Voice* voices, int32_t count, float noise, bool hasInput,
-                      float& sumL, float& sumR);
+        // 2. Oscillators, 4. amplitudes and sources.
+        F amp[8];
+        for (int k = 0; k < 8; ++k) amp[k] = load(&g.amp[k][l0]) + load(&g.ampStep[k][l0]);
+        F src[10] = {};
+        for (int k = 0; k < 6; ++k) {
+            F t;
+            const I i = floorLanes(ph[k] + mod[k], t);
+            const I at = loadInt(&g.tableOffset[k][l0]) + ((i & (OrvAudio::kWavePoints - 1)) << 1);
+            F value, slope;
+            readPairs(a.waveTables, at, value, slope);
+            src[k] = (value + slope * t) * amp[k];
+        }
 
+        // 3. Saturator X on its input plus the noise.
+        if constexpr (kSaturator) {
+            F x = mod[OrvAudio::ColX] + noise;
+            x = x < splat(a.satUpper) ? x : splat(a.satUpper);
+            x = x > splat(a.satLower) ? x : splat(a.satLower);
+            const F c = x < splat(0.0f) ? splat(a.satQuadNeg) : splat(0.0f);
+            src[OrvAudio::RowX] = (((c + a.satQuad) * x + a.satLinear) * x) * amp[6];
+        }
+
+        // 5. Filter Z: four cells, all from the state before this sample.
+        F zLow[4], zBand[4], zOut[4];
+        if constexpr (kFilter) {
+            const F link[2] = {load(&g.zOut[1][l0]), load(&g.zOut[3][l0])};
+            for (int c = 0; c < 4; ++c) {
+                const F in = mod[OrvAudio::ColZ1 + c / 2];
+                const F fc = amp[7] * a.zCutoffScale[c];
+                const F f = fc < splat(a.zCutoffMax[c]) ? fc : splat(a.zCutoffMax[c]);
+                F low = load(&g.zLow[c][l0]), band = load(&g.zBand[c][l0]);
+                const F high = in * a.zInGain[c] + link[c / 2] * a.zFeedback[c] - a.zDamping[c] * band - low;
+                band += f * high;
+                low += f * band;
+                zLow[c] = low;
+                zBand[c] = band;
+                zOut[c] = low * a.zLowMix[c] + band * a.zBandMix[c] + high * a.zHighMix[c];
+            }
+            src[OrvAudio::RowZ1] = zOut[0] * a.zOutGain[0] + zOut[1] * a.zOutGain[1];
+            src[OrvAudio::RowZ2] = zOut[2] * a.zOutGain[2] + zOut[3] * a.zOutGain[3];
+        }
+
+        // 6. Input In at the modulated delay: (left, right) and their sum.
+        F inL{}, inR{}, mono{};
+        if constexpr (kInput) {
+            F t;
+            const I i = floorLanes(mod[OrvAudio::ColInDelay] + a.inputBaseDelay, t);
+            const I r = (I{} + a.ringPos) - i;
+            constexpr int32_t kRingMask = OrvAudio::kInputRingFrames - 1;
+            F aL, aR, bL, bR;
+            readPairs(&a.inputRing[0][0], (r & kRingMask) << 1, aL, aR);
+            readPairs(&a.inputRing[0][0], ((r - 1) & kRingMask) << 1, bL, bR);
+            inL = aL + (bL - aL) * t;
+            inR = aR + (bR - aR) * t;
+            mono = inL + inR;
+        }
+
+        // 7. Matrix: per destination the sources summed as a tree,
+        // ((A + B) + (C + D)) + ((E + F) + X), then + (Z1 + Z2), then + In.
+        F sum[12];
+#pragma GCC unroll 12
+        for (int j = 0; j < 12; ++j) {
+            const auto p = [&](int r) { return src[r] * broadcast(&a.matrixCurrent[r][j]); };
+            F tail = p(4) + p(5);
+            if constexpr (kSaturator) tail = tail + p(OrvAudio::RowX);
+            F s = ((p(0) + p(1)) + (p(2) + p(3))) + tail;
+            if constexpr (kFilter) s = s + (p(OrvAudio::RowZ1) + p(OrvAudio::RowZ2));
+            if constexpr (kInput) {
+                const F in = j == OrvAudio::ColOutL ? inL : j == OrvAudio::ColOutR ? inR : mono;
+                s = s + in * broadcast(&a.matrixCurrent[OrvAudio::RowIn][j]);
+            }
+            sum[j] = s;
+        }
+
+        // 8. State for the next sample. (Stored together at the end: the
+        // compiler schedules this form better than stores as values appear.)
+        for (int k = 0; k < 8; ++k) store(&g.phase[k][l0], ph[k]);
+        for (int k = 0; k < 8; ++k) store(&g.amp[k][l0], amp[k]);
+        if constexpr (kFilter) {
+            for (int c = 0; c < 4; ++c) {
+                store(&g.zLow[c][l0], zLow[c]);
+                store(&g.zBand[c][l0], zBand[c]);
+                store(&g.zOut[c][l0], zOut[c]);
+            }
+        }
+        for (int j = 0; j < 12; ++j) store(&g.modIn[j][l0], sum[j]);
+
+        // 9. Contributions, added in voice order.
+        const F outL = sum[OrvAudio::ColOutL] * ph[6];
+        const F outR = sum[OrvAudio::ColOutR] * ph[7];
+        const int lanes = n == W ? W : n;  // the full case unrolled
+        for (int l = 0; l < lanes; ++l) {
+            sumL += outL[l];
+            sumR += outR[l];
+        }
+    }
+
+    template <bool kSaturator, bool kFilter, bool kInput>
+    static void voices(const OrvAudio& a, Group* groups, int32_t count, float noise, float& sumL, float& sumR) {
+        // Local sums: the compiler need not fear that they alias the lanes.
+        float l = sumL, r = sumR;
+        for (int32_t first = 0; first < count; first += W) {
+            Group& g = groups[first / OrvAudioVoiceLanes::kLanes];
+            const int n = count - first < W ? count - first : W;
+            if constexpr (W == 8) {
+                // A last group of up to four voices takes half the work.
+                if (n <= 4) {
+                    LaneKernel<4>::template step<kSaturator, kFilter, kInput>(a, g, 0, n, noise, l, r);
+                    continue;
+                }
+            }
+            step<kSaturator, kFilter, kInput>(a, g, first % OrvAudioVoiceLanes::kLanes, n, noise, l, r);
+        }
+        sumL = l;
+        sumR = r;
+    }
+
+    // One sample of the first `count` voices held in `groups`.
+    static void run(const OrvAudio& a, Group* groups, int32_t count, float noise, bool hasInput, float& sumL,
+                    float& sumR) {
+        const int mode = (a.saturatorActive ? 1 : 0) | (a.filterActive ? 2 : 0) | (hasInput && a.inputActive ? 4 : 0);
+        switch (mode) {
+        case 0: voices<false, false, false>(a, groups, count, noise, sumL, sumR); break;
+        case 1: voices<true, false, false>(a, groups, count, noise, sumL, sumR); break;
+        case 2: voices<false, true, false>(a, groups, count, noise, sumL, sumR); break;
+        case 3: voices<true, true, false>(a, groups, count, noise, sumL, sumR); break;
+        case 4: voices<false, false, true>(a, groups, count, noise, sumL, sumR); break;
+        case 5: voices<true, false, true>(a, groups, count, noise, sumL, sumR); break;
+        case 6: voices<false, true, true>(a, groups, count, noise, sumL, sumR); break;
+        default: voices<true, true, true>(a, groups, count, noise, sumL, sumR); break;
+        }
+    }
+};
+
+#undef ORV_LANE_INLINE
+
+}  // namespace
 }  // namespace OrvAudioDetail

@@ -7,7 +7,7 @@
 #include "FloatMode.h"
 #include "OrvAudio.h"
 #include "OrvAudioInternal.h"
-#include "OrvAudioKernel.h"
+#include "OrvAudioVoiceLoop.h"
 
 using namespace OrvAudioDetail;
 
@@ -51,16 +51,21 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
                 int32_t following = -1;
                 const bool taken = host->takeEventAt(asked, event, following);
                 nextEvent = following;
-                if (taken) deliverEvent(event, i);
+                if (taken) {
+                    releaseVoiceLanes();
+                    deliverEvent(event, i);
+                }
                 else if (following == asked) break;  // the list did not move; try again next sample
             }
         }
 
-        // 2. Arpeggiator notes of this sample.
+        // 2. Arpeggiator notes of this sample (a voice start releases the
+        // lanes itself).
         if (midi) midi->playArpeggiatorEvents(2, i);
 
         // 3. Control rate, counted from the engine's start.
         if (controlCountdown <= 0) {
+            releaseVoiceLanes();
             controlCountdown = kControlPeriod;
             controlStep(hasInput);
         }
@@ -91,7 +96,10 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
 
         // 6. Voices.
         float sumL = 0.0f, sumR = 0.0f;
-        synthesizeVoices(*this, voices, activeVoices, noise, hasInput, sumL, sumR);
+        if (activeVoices > 0) {
+            if (voiceLanes.voices != activeVoices) gatherVoiceLanes();
+            synthesizeLanes(*this, voiceLanes.groups, activeVoices, noise, hasInput, sumL, sumR);
+        }
 
         // 7. Matrix glide.
         if (matrixRampSteps > 0) {
@@ -123,8 +131,10 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
         outR[i] = right;
     }
 
-    // Block end: free the voices that ended. A freed record is replaced by
-    // the last active one, so the same index is tested again.
+    // Block end: the records take their state back, then the voices that
+    // ended are freed. A freed record is replaced by the last active one, so
+    // the same index is tested again.
+    releaseVoiceLanes();
     if (voiceEnded) {
         for (int32_t n = activeVoices - 1; n >= 0; --n) {
             while (n < activeVoices && voices[n].ended) freeVoice(n);

@@ -2,19 +2,54 @@
 // Z, input In, and the FM matrix mix into the twelve destinations that the
 // next sample reads.
 //
-// Two forms compute the same values in the same order per lane: the vector
-// form, which the render uses, works on 4-lane vectors (phases and gains,
-// amplitudes, the four filter cells, each matrix row as three vectors with
-// the source broadcast into it); the scalar form spells the same arithmetic
-// out lane by lane and is the reference the vector form is tested against.
-// Neither contracts multiply-adds, so both give bit-identical results.
+// Two forms compute the same values in the same order per lane: the lane
+// kernel, which the render runs on eight voices side by side
+// (OrvAudioKernel.h), and the scalar form here, which spells the same
+// arithmetic out for one voice and is the reference the kernel is tested
+// against. Neither contracts multiply-adds, so both give bit-identical
+// results.
 
-#include "OrvAudioKernel.h"
+#include "OrvAudioInternal.h"
+#include "OrvAudioVoiceLoop.h"
 
 using namespace OrvAudioDetail;
 
+namespace {
+
+float oscillator(const float* table, float p) {
+    int32_t i = floorToInt(p);
+    float t = p - static_cast<float>(i);
+    int32_t idx = (i & (OrvAudio::kWavePoints - 1)) * 2;
+    return table[idx] + table[idx + 1] * t;
+}
+
+float saturate(const OrvAudio& a, float x) {
+    x = x < a.satUpper ? x : a.satUpper;
+    x = x > a.satLower ? x : a.satLower;
+    float c = x < 0.0f ? a.satQuadNeg : 0.0f;
+    return ((c + a.satQuad) * x + a.satLinear) * x;
+}
+
+// The input In at the modulated delay: (left, right).
+void readInput(const OrvAudio& a, const OrvAudio::Voice& v, float& inL, float& inR) {
+    float d = v.modIn[10] + a.inputBaseDelay;
+    int32_t i = floorToInt(d);
+    float t = d - static_cast<float>(i);
+    int32_t r = a.ringPos - i;
+    const float* fa = a.inputRing[r & (OrvAudio::kInputRingFrames - 1)];
+    const float* fb = a.inputRing[(r - 1) & (OrvAudio::kInputRingFrames - 1)];
+    inL = fa[0] + (fb[0] - fa[0]) * t;
+    inR = fa[1] + (fb[1] - fa[1]) * t;
+}
+
+}  // namespace
+
 void OrvAudio::synthesizeVoice(Voice& v, float noise, bool hasInput, float& sumL, float& sumR) const {
-    synthesizeVoiceVector(*this, v, noise, hasInput, sumL, sumR);
+    LaneGroup g;
+    loadLane(*this, v, g, 0);
+    for (int l = 1; l < OrvAudioVoiceLanes::kLanes; ++l) clearLane(g, l);
+    synthesizeLanes(*this, &g, 1, noise, hasInput, sumL, sumR);
+    storeLane(g, 0, v);
 }
 
 void OrvAudio::synthesizeVoiceScalar(Voice& v, float noise, bool hasInput, float& sumL, float& sumR) const {

@@ -16,6 +16,7 @@ namespace {
 
 void OrvAudio::startVoice(int32_t voice, int32_t note, int32_t velocityIn, int32_t unisonIdx, int32_t retrigger) {
     if (voice < 0 || voice >= kMaxVoices) return;
+    releaseVoiceLanes();  // the records are about to change
 
     // 1. Placement in the active region.
     bool isNew = false;

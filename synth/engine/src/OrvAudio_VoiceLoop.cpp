@@ -1,8 +1,10 @@
-// The render's voice loop in two builds of the same kernel, chosen once at
-// start-up: the SSE2 baseline every x86-64 processor has, and AVX2, whose
-// three-operand instructions and folded unaligned loads make the kernel
-// shorter. No multiply-add is contracted in either, so both give the same
-// bits as the scalar reference.
+// The render's voice loop: the SSE2 build of the lane kernel, the choice of
+// build at start-up, and the hand-over of the voices' per-sample state
+// between the voice records and the lanes (see OrvAudioVoiceLanes.h).
+
+#include "OrvAudioVoiceLoop.h"
+
+#include <cstdint>
 
 #include "OrvAudioKernel.h"
 
@@ -13,24 +15,91 @@ const bool kHaveAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+
+// The table an oscillator reads as a float offset into waveTables. Records
+// only ever point at the start of one of the tables; anything else reads the
+// first table rather than memory outside the tables.
+int32_t tableOffset(const OrvAudio& a, const float* table) {
+    const auto base = reinterpret_cast<uintptr_t>(a.waveTables);
+    const auto p = reinterpret_cast<uintptr_t>(table);
+    constexpr uintptr_t kLast = (OrvAudio::kWaveTableCount - 1) * OrvAudio::kWaveTableFloats * sizeof(float);
+    if (p < base || p - base > kLast) return 0;
+    return static_cast<int32_t>((p - base) / sizeof(float)) & ~(OrvAudio::kWaveTableFloats - 1);
+}
 } // namespace
 
 bool haveAvx2() { return kHaveAvx2; }
 
-void synthesizeVoicesSse2(const OrvAudio& a, OrvAudio::Voice* voices, int32_t count, float noise, bool hasInput,
-                          float& sumL, float& sumR) {
-    for (int32_t n = 0; n < count; ++n) synthesizeVoiceVector(a, voices[n], noise, hasInput, sumL, sumR);
+void synthesizeLanesSse2(const OrvAudio& a, LaneGroup* groups, int32_t count, float noise, bool hasInput,
+                         float& sumL, float& sumR) {
+    LaneKernel<4>::run(a, groups, count, noise, hasInput, sumL, sumR);
 }
 
-__attribute__((target("avx2"))) void synthesizeVoicesAvx2(const OrvAudio& a, OrvAudio::Voice* voices, int32_t count,
-                                                          float noise, bool hasInput, float& sumL, float& sumR) {
-    for (int32_t n = 0; n < count; ++n) synthesizeVoiceVector(a, voices[n], noise, hasInput, sumL, sumR);
+void synthesizeLanes(const OrvAudio& a, LaneGroup* groups, int32_t count, float noise, bool hasInput, float& sumL,
+                     float& sumR) {
+    if (kHaveAvx2) synthesizeLanesAvx2(a, groups, count, noise, hasInput, sumL, sumR);
+    else synthesizeLanesSse2(a, groups, count, noise, hasInput, sumL, sumR);
 }
 
-void synthesizeVoices(const OrvAudio& a, OrvAudio::Voice* voices, int32_t count, float noise, bool hasInput,
-                      float& sumL, float& sumR) {
-    if (kHaveAvx2) synthesizeVoicesAvx2(a, voices, count, noise, hasInput, sumL, sumR);
-    else synthesizeVoicesSse2(a, voices, count, noise, hasInput, sumL, sumR);
+void loadLane(const OrvAudio& a, const OrvAudio::Voice& v, LaneGroup& g, int l) {
+    for (int k = 0; k < 6; ++k) {
+        g.phase[k][l] = v.phase[k];
+        g.phaseStep[k][l] = v.phaseStep[k];
+        g.tableOffset[k][l] = tableOffset(a, v.table[k]);
+    }
+    g.phase[6][l] = v.gainL;
+    g.phase[7][l] = v.gainR;
+    g.phaseStep[6][l] = v.gainStepL;
+    g.phaseStep[7][l] = v.gainStepR;
+    for (int k = 0; k < 8; ++k) {
+        g.amp[k][l] = v.amp[k];
+        g.ampStep[k][l] = v.ampStep[k];
+    }
+    for (int j = 0; j < 12; ++j) g.modIn[j][l] = v.modIn[j];
+    for (int c = 0; c < 4; ++c) {
+        g.zLow[c][l] = v.zLow[c];
+        g.zBand[c][l] = v.zBand[c];
+        g.zOut[c][l] = v.zOut[c];
+    }
+}
+
+void clearLane(LaneGroup& g, int l) {
+    for (int k = 0; k < 8; ++k) g.phase[k][l] = g.phaseStep[k][l] = g.amp[k][l] = g.ampStep[k][l] = 0.0f;
+    for (int k = 0; k < 6; ++k) g.tableOffset[k][l] = 0;
+    for (int j = 0; j < 12; ++j) g.modIn[j][l] = 0.0f;
+    for (int c = 0; c < 4; ++c) g.zLow[c][l] = g.zBand[c][l] = g.zOut[c][l] = 0.0f;
+}
+
+// Only what the kernel changes goes back; increments and tables are the
+// records' own.
+void storeLane(const LaneGroup& g, int l, OrvAudio::Voice& v) {
+    for (int k = 0; k < 6; ++k) v.phase[k] = g.phase[k][l];
+    v.gainL = g.phase[6][l];
+    v.gainR = g.phase[7][l];
+    for (int k = 0; k < 8; ++k) v.amp[k] = g.amp[k][l];
+    for (int j = 0; j < 12; ++j) v.modIn[j] = g.modIn[j][l];
+    for (int c = 0; c < 4; ++c) {
+        v.zLow[c] = g.zLow[c][l];
+        v.zBand[c] = g.zBand[c][l];
+        v.zOut[c] = g.zOut[c][l];
+    }
 }
 
 } // namespace OrvAudioDetail
+
+using namespace OrvAudioDetail;
+
+void OrvAudio::gatherVoiceLanes() {
+    releaseVoiceLanes();
+    constexpr int kLanes = OrvAudioVoiceLanes::kLanes;
+    const int32_t count = activeVoices;
+    for (int32_t n = 0; n < count; ++n) loadLane(*this, voices[n], voiceLanes.groups[n / kLanes], n % kLanes);
+    for (int32_t n = count; n % kLanes != 0; ++n) clearLane(voiceLanes.groups[n / kLanes], n % kLanes);
+    voiceLanes.voices = count;
+}
+
+void OrvAudio::releaseVoiceLanes() {
+    constexpr int kLanes = OrvAudioVoiceLanes::kLanes;
+    for (int32_t n = 0; n < voiceLanes.voices; ++n) storeLane(voiceLanes.groups[n / kLanes], n % kLanes, voices[n]);
+    voiceLanes.voices = -1;
+}

@@ -1,0 +1,29 @@
+// The AVX2 build of the render's voice loop: the lane kernel eight voices
+// wide, reading the wave tables and the input ring with gathers. Compiled for
+// AVX2 inside this file only; synthesizeLanes calls it only on processors
+// that have AVX2. Multiply-adds stay separate (no FMA), so the results equal
+// the SSE2 build's and the scalar reference's bit for bit.
+
+#include "OrvAudioVoiceLoop.h"
+
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
+
+#include "OrvAudio.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include "OrvAudioKernel.h"
+
+namespace OrvAudioDetail {
+
+void synthesizeLanesAvx2(const OrvAudio& a, LaneGroup* groups, int32_t count, float noise, bool hasInput,
+                         float& sumL, float& sumR) {
+    LaneKernel<8>::run(a, groups, count, noise, hasInput, sumL, sumR);
+}
+
+} // namespace OrvAudioDetail
+
+#pragma GCC pop_options
