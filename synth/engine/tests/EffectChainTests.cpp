@@ -63,6 +63,24 @@ TEST(EffectRampTest, TinyMovesJumpAndSettleAtOnce) {
     EXPECT_EQ(ramp.increment[1], 0.0f);
 }
 
+// The fields of an effect's ramp that the switching tests watch; the
+// Cabinet's twelve-lane ramp is seen through the same view.
+struct RampView {
+    float* current;
+    float* target;
+    float* increment;
+    int lanes;
+    int32_t& rampState;
+    uint8_t& ramping;
+
+    RampView(EffectRamp& r)
+        : current(r.current), target(r.target), increment(r.increment), lanes(r.laneCount()),
+          rampState(r.rampState), ramping(r.ramping) {}
+    RampView(OrvCabinet::Ramp& r)
+        : current(r.current), target(r.target), increment(r.increment), lanes(OrvCabinet::kLanes),
+          rampState(r.rampState), ramping(r.ramping) {}
+};
+
 // One effect as the chain switches it: its settings, its ramp and a lane of
 // the ramp that carries its mix.
 struct EffectCase {
@@ -72,31 +90,38 @@ struct EffectCase {
     // Settings that make the effect audible; the last one is re-set to its
     // own value by the no-ramp test.
     std::vector<std::pair<int, float>> settings;
-    std::function<EffectRamp&(OrvEffectChain&)> ramp;
+    std::function<RampView(OrvEffectChain&)> ramp;
     int mixLane;
+    float fadeSeconds = 0.02f;
 };
 
 std::vector<EffectCase> effectCases() {
     using C = OrvEffectChain;
     return {
+        {"Overdrive", OrvEffectBit::overdrive, 36, {{37, 0.7f}, {38, 0.3f}, {39, 0.6f}, {40, 0.8f}},
+         [](C& c) { return RampView(c.overdrive.odRamp); }, 1},
+        {"TubeAmp", OrvEffectBit::tubeAmp, 41, {{42, 0.6f}, {43, 0.7f}},
+         [](C& c) { return RampView(c.tubeAmp.tubeAmpRamp); }, 2, 0.01f},
+        {"Cabinet", OrvEffectBit::cabinet, 44, {{45, 3.0f}, {46, 10.0f}, {48, 20.0f}, {49, -10.0f}, {47, 0.5f}},
+         [](C& c) { return RampView(c.cabinet.ramp); }, 8, 0.05f},
         {"ShelfEQ", OrvEffectBit::shelfEQ, 50, {{51, 0.5f}, {53, 0.5f}, {55, 0.5f}, {54, 0.5f}, {52, 0.9f}},
-         [](C& c) -> EffectRamp& { return c.shelfEQ.shelfRamp; }, 6},
+         [](C& c) { return RampView(c.shelfEQ.shelfRamp); }, 6},
         {"PeakEQ", OrvEffectBit::peakEQ, 56, {{57, 0.5f}, {59, 0.5f}, {61, 0.5f}, {63, 0.5f}, {58, 0.9f}},
-         [](C& c) -> EffectRamp& { return c.peakEQ.peakRamp; }, 5},
+         [](C& c) { return RampView(c.peakEQ.peakRamp); }, 5},
         {"TalkWah", OrvEffectBit::talkWah, 64, {{67, 0.5f}, {65, 0.3f}},
-         [](C& c) -> EffectRamp& { return c.talkWah.wahRamp; }, 7},
+         [](C& c) { return RampView(c.talkWah.wahRamp); }, 7},
         {"Phaser", OrvEffectBit::phaser, 69, {{70, 0.6f}, {71, 2.0f}, {76, 0.7f}, {78, 3.0f}},
-         [](C& c) -> EffectRamp& { return c.phaser.phaserRamp; }, 2},
+         [](C& c) { return RampView(c.phaser.phaserRamp); }, 2},
         {"Flanger", OrvEffectBit::flanger, 79, {{80, 0.5f}, {82, 0.5f}, {83, 0.5f}, {87, 0.6f}},
-         [](C& c) -> EffectRamp& { return c.flanger.flangerRamp; }, 3},
+         [](C& c) { return RampView(c.flanger.flangerRamp); }, 3},
         {"Tremolo", OrvEffectBit::tremolo, 88, {{89, 0.5f}, {93, 0.5f}, {94, 0.5f}, {95, 0.5f}, {90, 1.0f}},
-         [](C& c) -> EffectRamp& { return c.tremolo.tremoloRamp; }, 0},
+         [](C& c) { return RampView(c.tremolo.tremoloRamp); }, 0},
         {"Reverb", OrvEffectBit::reverb, 96, {{98, 0.5f}, {99, 0.5f}, {100, 0.5f}, {97, 0.5f}},
-         [](C& c) -> EffectRamp& { return c.reverb.reverbRamp; }, 0},
+         [](C& c) { return RampView(c.reverb.reverbRamp); }, 0},
         {"DiduzeVorid", OrvEffectBit::diduzeVorid, 101, {{103, 0.02f}, {106, 0.5f}, {102, 0.5f}},
-         [](C& c) -> EffectRamp& { return c.diduzeVorid.psycheRamp; }, 1},
+         [](C& c) { return RampView(c.diduzeVorid.psycheRamp); }, 1},
         {"Delay", OrvEffectBit::delay, 118, {{111, 20.0f}, {112, 50.0f}, {113, 50.0f}, {114, 50.0f}, {119, 50.0f}},
-         [](C& c) -> EffectRamp& { return c.delay.delayRamp; }, 1},
+         [](C& c) { return RampView(c.delay.delayRamp); }, 1},
     };
 }
 
@@ -129,7 +154,7 @@ TEST_P(EffectSwitchTest, SwitchOnStartsFromTheInputAndReachesTheEffectAfterNTick
     EXPECT_EQ(first.left(), x);
     EXPECT_EQ(first.right(), -x);
 
-    EffectRamp& ramp = p.effect.ramp(d.chain);
+    RampView ramp = p.effect.ramp(d.chain);
     const int lane = p.effect.mixLane;
     const float full = ramp.target[lane];
     long n = 1;
@@ -141,7 +166,8 @@ TEST_P(EffectSwitchTest, SwitchOnStartsFromTheInputAndReachesTheEffectAfterNTick
         EXPECT_NE(ramp.current[lane], full) << "tick " << tick;
         d.runToNextTick(signal(n), signal(n));
     }
-    EXPECT_EQ(ramp.rampState, EffectRamp::Ended);
+    // An effect may arm a follow-up ramp in the tick its ramp ends.
+    EXPECT_TRUE(ramp.rampState == EffectRamp::Ended || ramp.rampState == EffectRamp::Armed) << ramp.rampState;
     EXPECT_EQ(ramp.current[lane], full);
 }
 
@@ -177,14 +203,14 @@ TEST_P(EffectSwitchTest, SettingTheSameValueStartsNoRamp) {
     ChainDriver d(p.fs);
     configure(d);
     d.set(p.effect.onOff, 1.0f);
-    d.run(44 * 30);
-    EffectRamp& ramp = p.effect.ramp(d.chain);
+    d.run(44 * (4 * p.ticks + 10));  // past every follow-up ramp
+    RampView ramp = p.effect.ramp(d.chain);
     ASSERT_EQ(ramp.rampState, EffectRamp::Idle);
 
     const auto& [index, value] = p.effect.settings.back();
     d.set(index, value);
     d.runToNextTick();
-    for (int lane = 0; lane < EffectRamp::kMaxLanes; ++lane)
+    for (int lane = 0; lane < ramp.lanes; ++lane)
         EXPECT_EQ(ramp.increment[lane], 0.0f) << lane;
     EXPECT_EQ(ramp.ramping, 0);
     EXPECT_TRUE(d.chain.effectFlags & p.effect.bit);
@@ -198,7 +224,7 @@ TEST_P(EffectSwitchTest, SwitchingBackOnWhileFadingOutTurnsTheRampAround) {
     d.run(44 * 30, 0.3f, 0.3f);
     d.set(p.effect.onOff, 0.0f);
     d.run(44 * (p.ticks / 2), 0.3f, 0.3f);
-    EffectRamp& ramp = p.effect.ramp(d.chain);
+    RampView ramp = p.effect.ramp(d.chain);
     const int lane = p.effect.mixLane;
     const float halfway = ramp.current[lane];
     ASSERT_NE(halfway, ramp.target[lane]);
@@ -214,10 +240,9 @@ TEST_P(EffectSwitchTest, SwitchingBackOnWhileFadingOutTurnsTheRampAround) {
 
 std::vector<SwitchParam> switchParams() {
     std::vector<SwitchParam> out;
-    for (const EffectCase& e : effectCases()) {
-        out.push_back({e, 44100.0f, 20});
-        out.push_back({e, 48000.0f, 22});
-    }
+    for (const EffectCase& e : effectCases())
+        for (float fs : {44100.0f, 48000.0f})
+            out.push_back({e, fs, orvRampTicks(fs, e.fadeSeconds)});
     return out;
 }
 

@@ -34,9 +34,11 @@
 #include <string>
 
 #include "effects/EffectCommon.h"
+#include "effects/OrvCabinet.h"
 #include "effects/OrvDelay.h"
 #include "effects/OrvDiduzeVorid.h"
 #include "effects/OrvFlanger.h"
+#include "effects/OrvOverdrive.h"
 #include "effects/OrvPeakEQ.h"
 #include "effects/OrvPhaser.h"
 #include "effects/OrvReverb.h"
@@ -44,6 +46,7 @@
 #include "effects/OrvTalkWah.h"
 #include "effects/OrvTempoFollower.h"
 #include "effects/OrvTremolo.h"
+#include "effects/OrvTubeAmp.h"
 
 class OrvEffectChain {
 public:
@@ -76,6 +79,12 @@ public:
     OrvFrame4 process(float left, float right) {
         OrvFrame4 v = OrvFrame4::stereo(left, right);
         const uint32_t flags = effectFlags;
+        if (flags & OrvEffectBit::overdrive)
+            overdrive.process(v);
+        if (flags & OrvEffectBit::tubeAmp)
+            tubeAmp.process(v);
+        if (flags & OrvEffectBit::cabinet)
+            cabinet.process(v, (flags & OrvEffectBit::cabinetAir) != 0);
         if (flags & OrvEffectBit::shelfEQ)
             shelfEQ.process(v);
         if (flags & OrvEffectBit::peakEQ)
@@ -138,6 +147,9 @@ public:
     std::atomic<uint32_t> effectsDirty{0};
     uint32_t effectFlags = 0;
 
+    OrvOverdrive overdrive;
+    OrvTubeAmp tubeAmp;
+    OrvCabinet cabinet;
     OrvShelfEQ shelfEQ;
     OrvPeakEQ peakEQ;
     OrvTalkWah talkWah;
@@ -160,6 +172,7 @@ private:
     template <class Effect>
     void holdForClearing(Effect& effect);
     void switchOn(uint32_t bit);
+    void updateCabinetAir();
 
     // Effects that a reset found requested and that restart once their
     // memory is clear.

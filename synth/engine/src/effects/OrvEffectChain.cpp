@@ -39,6 +39,10 @@ void OrvEffectChain::constructEffects() {
     restartAfterClearing = 0;
     for (float& l : lamps)
         l = 0.0f;
+    OrvShapingTables::get();
+    overdrive.construct();
+    tubeAmp.construct();
+    cabinet.construct();
     shelfEQ.construct();
     peakEQ.construct();
     talkWah.construct();
@@ -53,6 +57,9 @@ void OrvEffectChain::constructEffects() {
 void OrvEffectChain::prepareEffects(float fs) {
     sampleRate = fs;
     const uint32_t req = requested();
+    overdrive.prepare(fs);
+    tubeAmp.prepare(fs, exp);
+    cabinet.prepare(fs, exp);
     shelfEQ.prepare(fs);
     peakEQ.prepare(fs);
     talkWah.prepare(fs);
@@ -72,6 +79,9 @@ void OrvEffectChain::prepareEffects(float fs) {
 
 void OrvEffectChain::switchOn(uint32_t bit) {
     switch (bit) {
+    case OrvEffectBit::overdrive: overdrive.reset(); break;
+    case OrvEffectBit::tubeAmp: tubeAmp.reset(); break;
+    case OrvEffectBit::cabinet: cabinet.reset(); break;
     case OrvEffectBit::shelfEQ: shelfEQ.reset(); break;
     case OrvEffectBit::peakEQ: peakEQ.reset(); break;
     case OrvEffectBit::talkWah: talkWah.reset(); break;
@@ -92,6 +102,16 @@ void OrvEffectChain::updateEffects() {
     const uint32_t dirty = effectsDirty.exchange(0, std::memory_order_acquire);
     const uint32_t req = requested();
     const auto isOn = [req](uint32_t bit) { return (req & bit) != 0; };
+    const auto isActive = [this](uint32_t bit) { return (effectFlags & bit) != 0; };
+    if (dirty & OrvEffectBit::overdrive)
+        overdrive.update(isOn(OrvEffectBit::overdrive), exp);
+    if (dirty & OrvEffectBit::tubeAmp)
+        tubeAmp.update(isOn(OrvEffectBit::tubeAmp), isActive(OrvEffectBit::tubeAmp), exp);
+    bool handTone = false;
+    if (dirty & OrvEffectBit::cabinet) {
+        updateCabinetAir();
+        handTone = cabinet.update(isOn(OrvEffectBit::cabinet), isActive(OrvEffectBit::cabinet));
+    }
     if (dirty & OrvEffectBit::shelfEQ)
         shelfEQ.update(isOn(OrvEffectBit::shelfEQ));
     if (dirty & OrvEffectBit::peakEQ)
@@ -117,6 +137,27 @@ void OrvEffectChain::updateEffects() {
     for (uint32_t bit = 1; bit <= OrvEffectBit::delay; bit <<= 1)
         if (switching & bit)
             switchOn(bit);
+
+    // The Tube Amp's output filter follows the cabinet model while the
+    // cabinet is on, and is flat otherwise.
+    if (handTone) {
+        const bool cabinetOn = isOn(OrvEffectBit::cabinet);
+        tubeAmp.setToneChoice(cabinet.kind(), cabinetOn ? orvToneRecord(cabinet.kind()) : nullptr);
+    }
+}
+
+void OrvEffectChain::updateCabinetAir() {
+    // The Air section runs from the moment Air is raised above 0 (its lines
+    // cleared first if it was idle) and stops when the cabinet's next ramp
+    // ends after Air went back to 0.
+    if (cabinet.air > 0.0f) {
+        if (!(effectFlags & OrvEffectBit::cabinetAir))
+            cabinet.clearAir();
+        effectsRequested.fetch_or(OrvEffectBit::cabinetAir, std::memory_order_relaxed);
+        effectFlags |= OrvEffectBit::cabinetAir;
+    } else {
+        effectsRequested.fetch_and(~OrvEffectBit::cabinetAir, std::memory_order_relaxed);
+    }
 }
 
 template <class Effect>
@@ -134,6 +175,12 @@ void OrvEffectChain::holdForClearing(Effect& effect) {
 void OrvEffectChain::resetEffects(bool onlyNewlyRequested) {
     const uint32_t req = requested();
     const uint32_t selected = onlyNewlyRequested ? (req & ~effectFlags) : req;
+    if (selected & OrvEffectBit::overdrive)
+        overdrive.reset();
+    if (selected & OrvEffectBit::tubeAmp)
+        tubeAmp.reset();
+    if (selected & OrvEffectBit::cabinet)
+        cabinet.reset();
     if (selected & OrvEffectBit::shelfEQ)
         shelfEQ.reset();
     if (selected & OrvEffectBit::peakEQ)
@@ -154,6 +201,7 @@ void OrvEffectChain::resetEffects(bool onlyNewlyRequested) {
 }
 
 void OrvEffectChain::destroyEffects() {
+    cabinet.destroy();
     flanger.destroy();
     reverb.destroy();
     diduzeVorid.destroy();
@@ -189,7 +237,13 @@ bool OrvEffectChain::settle(uint32_t bit, uint32_t requestedNow) {
     if ((requestedNow & bit) || !(effectFlags & bit))
         return false;
     effectFlags &= ~bit;
-    if (bit == OrvEffectBit::phaser)
+    if (bit == OrvEffectBit::overdrive)
+        lamps[LampOverdrive] = 0.0f;
+    else if (bit == OrvEffectBit::tubeAmp)
+        lamps[LampTubeAmp] = 0.0f;
+    else if (bit == OrvEffectBit::cabinet)
+        effectFlags &= ~OrvEffectBit::cabinetAir;
+    else if (bit == OrvEffectBit::phaser)
         lamps[LampPhaser] = 0.0f;
     else if (bit == OrvEffectBit::flanger)
         lamps[LampFlanger] = 0.0f;
@@ -208,6 +262,18 @@ void OrvEffectChain::settleMemoryEffect(Effect& effect, uint32_t requestedNow) {
 
 void OrvEffectChain::controlTick() {
     const uint32_t req = requested();
+    if (overdrive.odRamp.tick())
+        settle(OrvEffectBit::overdrive, req);
+    if (effectFlags & OrvEffectBit::overdrive)
+        lamps[LampOverdrive] = overdrive.lamp();
+    if (tubeAmp.tick(exp))
+        settle(OrvEffectBit::tubeAmp, req);
+    if (effectFlags & OrvEffectBit::tubeAmp)
+        lamps[LampTubeAmp] = tubeAmp.lamp();
+    if (cabinet.tick()) {
+        effectFlags = (effectFlags & ~OrvEffectBit::cabinetAir) | (req & OrvEffectBit::cabinetAir);
+        settle(OrvEffectBit::cabinet, req);
+    }
     if (shelfEQ.shelfRamp.tick())
         settle(OrvEffectBit::shelfEQ, req);
     if (peakEQ.peakRamp.tick()) {
@@ -252,6 +318,9 @@ bool OrvEffectChain::setParameter(int index, float value) {
                 effectsRequested.fetch_and(~e.bit, std::memory_order_relaxed);
         } else {
             switch (e.bit) {
+            case OrvEffectBit::overdrive: overdrive.setParameter(index, value); break;
+            case OrvEffectBit::tubeAmp: tubeAmp.setParameter(index, value); break;
+            case OrvEffectBit::cabinet: cabinet.setParameter(index, value, exp); break;
             case OrvEffectBit::shelfEQ: shelfEQ.setParameter(index, value, exp); break;
             case OrvEffectBit::peakEQ: peakEQ.setParameter(index, value, exp); break;
             case OrvEffectBit::talkWah: talkWah.setParameter(index, value); break;
