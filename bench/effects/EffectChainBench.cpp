@@ -72,6 +72,10 @@ struct Driver {
         chain.setParameter(90, 1.0f);   // full tremolo
         chain.setParameter(99, 0.9f);   // a long room
         chain.setParameter(114, 70.0f); // delay feedback
+        chain.setParameter(45, 6.0f);   // the 4x12 cabinet
+        chain.setParameter(46, 0.0f);   // cabinet size, bass and treble in the middle
+        chain.setParameter(48, 0.0f);
+        chain.setParameter(49, 0.0f);
         for (int onOff : {36, 41, 44, 50, 56, 64, 69, 79, 88, 96, 101, 118})
             chain.setParameter(onOff, 0.0f);
     }
@@ -117,6 +121,9 @@ struct Setting {
 
 const Setting kSettings[] = {
     {"none", {}},
+    {"Overdrive", {36}},
+    {"TubeAmp", {41}},
+    {"Cabinet", {44}},
     {"ShelfEQ", {50}},
     {"PeakEQ", {56}},
     {"TalkWah", {64}},

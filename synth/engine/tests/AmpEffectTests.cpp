@@ -279,6 +279,10 @@ TEST(TubeAmpTest, CabinetChoosesTheToneFilterWithTheWetPartSilent) {
         d.runToNextTick(0.1f, 0.1f);
     EXPECT_EQ(d.ramp().current[3], 0.0f) << "redesigned at the silent point";
     EXPECT_FLOAT_EQ(d.chain.tubeAmp.toneGain(), 0.5f * 1.7f * 7.5e-6f);
+    // The output gain follows the new filter's gain at once, not only at
+    // the next Drive or Volume change.
+    EXPECT_FLOAT_EQ(d.ramp().target[0],
+                    d.chain.tubeAmp.outputGain(OrvTubeAmp::driveGain(d.chain.tubeAmp.tubeDrive, fxtest::expTable())));
     EXPECT_EQ(d.ramp().target[3], 1.0f);
     EXPECT_EQ(d.ramp().target[2], 0.0f);
     d.settle();
@@ -299,6 +303,33 @@ TEST(TubeAmpTest, QuiescentStagesGiveSilenceAndADarkLamp) {
         peak = std::max(peak, double(std::fabs(d.step(0.0f, 0.0f).left())));
     EXPECT_LT(peak, 1e-3);
     EXPECT_EQ(d.chain.lamp(OrvEffectChain::LampTubeAmp), 0.0f);
+}
+
+// ------------------------------------------------- Tube Amp and Cabinet
+
+TEST(AmpSwitchTest, SwitchedOffAndOnWithinTheFadeEndsFullyOn) {
+    struct Case {
+        const char* name;
+        int onOff;
+        std::function<float(OrvEffectChain&)> dry, wet;
+    };
+    const Case cases[] = {
+        {"TubeAmp", 41, [](OrvEffectChain& c) { return c.tubeAmp.tubeAmpRamp.current[2]; },
+         [](OrvEffectChain& c) { return c.tubeAmp.tubeAmpRamp.current[3]; }},
+        {"Cabinet", 44, [](OrvEffectChain& c) { return c.cabinet.ramp.current[10]; },
+         [](OrvEffectChain& c) { return c.cabinet.ramp.current[8]; }},
+    };
+    for (const Case& c : cases) {
+        ChainDriver d;
+        d.set(c.onOff, 1.0f);
+        d.run(44 * 200, 0.2f, 0.2f);
+        d.set(c.onOff, 0.0f);
+        d.run(44 * 4, 0.2f, 0.2f);
+        d.set(c.onOff, 1.0f);
+        d.run(44 * 200, 0.2f, 0.2f);
+        EXPECT_EQ(c.dry(d.chain), 0.0f) << c.name << ": no dry signal left";
+        EXPECT_EQ(std::fabs(c.wet(d.chain)), 1.0f) << c.name << ": fully wet again";
+    }
 }
 
 // ------------------------------------------------------------------ Cabinet

@@ -14,6 +14,7 @@
 // Oversampling: three extra points between input samples by Catmull-Rom
 // interpolation, and a 16-tap decimator built from the same cubic kernel.
 
+#include <algorithm>
 #include <cstdint>
 
 struct OrvShapeEntry {
@@ -41,11 +42,9 @@ private:
 // Linear interpolation in a curve at a (fractional) index; see above for
 // indices outside 0..255. A NaN index reads entry 0 and stays NaN.
 inline float orvShape(const OrvShapeEntry* curve, float index) {
-    int i = 0;
-    if (index >= 255.0f)
-        i = 255;
-    else if (index > 0.0f)
-        i = int(index);
+    // max(0, NaN) is 0, so the entry read is always within the table.
+    const float held = std::min(255.0f, std::max(0.0f, index));
+    const int i = int(held);
     return curve[i].value + curve[i].slope * (index - float(i));
 }
 

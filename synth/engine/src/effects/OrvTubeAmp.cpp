@@ -17,6 +17,11 @@ constexpr float kStage2Shift = -49710.08f;
 constexpr float kStage2Divisor = 415.0f;
 constexpr float kStage2Bias = 118.016f;
 constexpr float kFeedback = 0.055f;
+// The same index arithmetic folded into one multiply and add per stage.
+constexpr float kStage1Gain[4] = {kStage1Scale[0] / kStage1Out, kStage1Scale[1] / kStage1Out,
+                                  kStage1Scale[2] / kStage1Out, kStage1Scale[3] / kStage1Out};
+constexpr float kStage2Gain = kStage2Scale / kStage2Divisor;
+constexpr float kStage2Rest = (kStage2Offset * kStage2Scale + kStage2Shift) / kStage2Divisor + kStage2Bias;
 
 // Resting values of the stage states with no signal.
 constexpr float kQuiescentStage1[4] = {181.71f, 181.71f, 180.583f, 180.583f};
@@ -218,13 +223,13 @@ void OrvTubeAmp::process(OrvFrame4& x) {
         for (int i = 0; i < 4; ++i) {
             const float e = up[i & 1] - inState[i];
             inState[i] += cIn[i] * e;
-            const float i1 = e * kStage1Scale[i] / kStage1Out + kStage1Bias[i];
+            const float i1 = e * kStage1Gain[i] + kStage1Bias[i];
             const float y = orvShape(i < 2 ? curveA : curveB, i1);
             stage1[i] += cStage1[i] * (kStage1Out * y - stage1[i]);
             const float x2 = stage1[i] - midState[i];
             midState[i] += cMid[i] * x2;
             const float fb = kFeedback * smooth[i & 1];
-            const float i2 = ((x2 - fb + kStage2Offset) * kStage2Scale + kStage2Shift) / kStage2Divisor + kStage2Bias;
+            const float i2 = (x2 - fb) * kStage2Gain + kStage2Rest;
             y2[i] = kStage2Divisor * orvShape(curve2, i2);
         }
         const float p[4] = {y2[0] + y2[2], y2[1] + y2[3], y2[0] - y2[2], y2[1] - y2[3]};
