@@ -3,12 +3,12 @@
 //
 // - BM_SpectrumAndWave: one analysis of a six-operator sound with saturator
 //   and filter, as the spectrum page (16 periods) and the main page (256
-//   periods) ask for it. Target: well under a millisecond, so a refresh at
-//   30 Hz costs a few per cent of one core.
+//   periods) ask for it. Target (release build): under a millisecond, so a
+//   refresh at 30 Hz costs a few per cent of one core.
 // - BM_FilterResponse, BM_SaturationCurve: one curve of 400 points.
 // - BM_UpdaterRound: one pass over a global, a sound value, an operator row
-//   and an envelope point, the mix an automation lane produces. Target: a
-//   few hundred nanoseconds, cheap beside a 256-frame block.
+//   and an envelope point, the mix an automation lane produces. Target
+//   (release build): under 200 ns, cheap beside a 256-frame block.
 
 #include "OrvAudio.h"
 

@@ -42,6 +42,14 @@
 //   freeing one moves the last active record into its place; each move is
 //   mirrored in the MIDI part's slot table (IOrvAudioMidi::swapVoiceSlots).
 //
+// Parameters
+//   The edit buffer drives the engine through IOrvAudio (synth/program): one
+//   updater per parameter group converts a stored program value into the
+//   engine's units and raises dirtyFlag; the control update derives the
+//   control values from them at the next block start. The FM-matrix updater
+//   and the output level keep each operator's level equal to its strongest
+//   send by writing back through the edit buffer (IOrvAudioEditBuffer).
+//
 // The lookup T
 //   pitchTable holds value[i] = 2^(i/60 - 20) for i = 0 to 2400 with the slope
 //   to the next entry: T(x) = value[i] + (x - i) x slope[i]. One step is 1/60
