@@ -5,7 +5,7 @@
 //   and filter, as the spectrum page (16 periods) and the main page (256
 //   periods) ask for it. Target (release build): under a millisecond, so a
 //   refresh at 30 Hz costs a few per cent of one core.
-// - BM_FilterResponse, BM_SaturationCurve: one curve of 400 points.
+// - BM_Curve: one curve of 400 points, the filter's or the saturator's.
 // - BM_UpdaterRound: one pass over a global, a sound value, an operator row
 //   and an envelope point, the mix an automation lane produces. Target
 //   (release build): under 200 ns, cheap beside a 256-frame block.
@@ -58,27 +58,18 @@ void BM_SpectrumAndWave(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumAndWave)->Arg(16)->Arg(256);
 
-void BM_FilterResponse(benchmark::State& state) {
+// One editor curve of 400 points: 0 the filter response, 1 the saturator.
+void BM_Curve(benchmark::State& state) {
     NoOwner owner;
     auto e = makeSound(owner);
     std::vector<int32_t> out(400);
+    const auto plot = state.range(0) == 0 ? &OrvAudio::getFilterResponse : &OrvAudio::getSaturationCurve;
     for (auto _ : state) {
-        e->getFilterResponse(out.data(), 400, 200);
+        (e.get()->*plot)(out.data(), 400, 200);
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_FilterResponse);
-
-void BM_SaturationCurve(benchmark::State& state) {
-    NoOwner owner;
-    auto e = makeSound(owner);
-    std::vector<int32_t> out(400);
-    for (auto _ : state) {
-        e->getSaturationCurve(out.data(), 400, 200);
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-BENCHMARK(BM_SaturationCurve);
+BENCHMARK(BM_Curve)->ArgName("saturator")->Arg(0)->Arg(1);
 
 void BM_UpdaterRound(benchmark::State& state) {
     NoOwner owner;
