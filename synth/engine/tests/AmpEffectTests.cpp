@@ -513,3 +513,38 @@ TEST(CabinetTest, BassChangeWhileARedesignWaitsKeepsFadingToSilence) {
 }
 
 } // namespace
+
+namespace {
+
+// The three effects in series with extreme settings and a loud, spiky
+// input: every output stays finite and within a sane range.
+TEST(AmpRobustnessTest, ExtremeSettingsAndLoudInputStayFinite) {
+    struct Setting {
+        float drive, odBass, odTone, tubeDrive, size, bass, treble, air;
+        int type;
+    };
+    const Setting settings[] = {
+        {1.0f, 1.0f, 1.0f, 1.0f, 50.0f, 50.0f, 50.0f, 1.0f, 9},
+        {0.0f, 0.0f, 0.0f, 0.0f, -50.0f, -50.0f, -50.0f, 0.0f, 0},
+        {1.0f, 0.0f, 1.0f, 1.0f, -50.0f, 50.0f, -50.0f, 1.0f, 5},
+    };
+    for (const Setting& s : settings) {
+        ChainDriver d;
+        const std::pair<int, float> params[] = {{37, s.drive},     {38, s.odTone}, {39, s.odBass}, {40, 1.0f},
+                                                {42, s.tubeDrive}, {43, 1.0f},     {45, float(s.type)},
+                                                {46, s.size},      {47, s.air},    {48, s.bass},   {49, s.treble},
+                                                {36, 1.0f},        {41, 1.0f},     {44, 1.0f}};
+        for (const auto& [index, value] : params)
+            d.set(index, value);
+        float peak = 0.0f;
+        for (int i = 0; i < 44100; ++i) {
+            const float x = (i % 5000 == 0 ? 100.0f : 8.0f) * std::sin(0.02f * float(i));
+            const OrvFrame4 out = d.step(x, -x);
+            ASSERT_TRUE(std::isfinite(out.left()) && std::isfinite(out.right())) << "type " << s.type << " at " << i;
+            peak = std::max({peak, std::fabs(out.left()), std::fabs(out.right())});
+        }
+        EXPECT_LT(peak, 50.0f) << "type " << s.type;
+    }
+}
+
+} // namespace

@@ -130,6 +130,14 @@ public:
     std::string getFlangerRateText() const { return flanger.rateText(exp); }
     std::string getPhaserRateText() const { return phaser.rateText(exp); }
 
+    // The cabinet models for the effect page and the automation display;
+    // rows outside 0..9 are held to the nearest model.
+    static int getCabinetModelCount() { return OrvCabinet::getCabinetModelCount(); }
+    static const char* getCabinetSizeName(int row) { return OrvCabinet::getCabinetSizeName(row); }
+    static const char* getCabinetSpeakerName(int row) { return OrvCabinet::getCabinetSpeakerName(row); }
+    static const char* getCabinetMicName(int row) { return OrvCabinet::getCabinetMicName(row); }
+    static int32_t getCabinetPictureIndex(int row) { return OrvCabinet::getCabinetPictureIndex(row); }
+
     // Editor curves, one plot row per pixel column.
     void getPeakEQCurve(int32_t* values, int width, int height) const {
         if (width >= 1)
