@@ -94,20 +94,6 @@ struct OrvEasyEffectPreset {
     int8_t switches[4];   // on/off, tempo sync, sync delays, invert
 };
 
-// Program values of the three drive effects, stored by the parameter updater
-// for the effects to read: Overdrive 37..40 and Tube Amp 42..43 as they
-// stand, the Cabinet converted (model row, size factor, air, bass and treble
-// gains).
-struct OrvDriveSettings {
-    float overdrive[4] = {};
-    float tubeAmp[2] = {};
-    int32_t cabinetModel = 0;     // 0..9
-    float cabinetSize = 1.0f;     // 0.7 .. 1/0.7
-    float cabinetAir = 0.5f;
-    float cabinetBass = 1.0f;     // linear gain
-    float cabinetTreble = 1.0f;   // linear gain
-};
-
 class OrvAudio : public ZV::DSP::SIMDAligned, public IOrvAudio {
 public:
     using Voice = OrvAudioVoice;
@@ -129,7 +115,6 @@ public:
     // The analysis work buffer holds 2048 complex values (real, imaginary).
     static constexpr int kSpectrumMaxSize = 2048;
     static constexpr int kSpectrumFloats = 2 * kSpectrumMaxSize;
-    static constexpr int kCabinetModels = 10;
     static constexpr int kLfoWaves = 33;           // 0..31 tables, 32 sample and hold
     static constexpr float kPitchOffsetBase = 276.376316f;  // 5 x this = 1381.8816
 
@@ -203,7 +188,6 @@ public:
     void updateFMMatrix(int32_t corner, int32_t row, int32_t column, float value) override;
     void updateEasyEdit(int32_t index, float value) override;
     void setRealtimeController(int32_t index, float value) override;
-    const OrvDriveSettings& getDriveSettings() const { return driveSettings; }
     // The Delay's twelve program values as last stored.
     OrvDelaySettings& getDelaySettings() override { return delaySettings; }
 
@@ -441,7 +425,6 @@ public:
     int32_t spectrumTableSize = 0;
 
     // --- values kept for the updaters
-    OrvDriveSettings driveSettings;
     OrvDelaySettings delaySettings;
     // Preset 0 ("Original") holds the user's Delay from before the first
     // preset was chosen; a direct Delay edit or a new program releases it.

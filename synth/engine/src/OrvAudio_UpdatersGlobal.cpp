@@ -120,17 +120,6 @@ void OrvAudio::updateGlobalParameter(int32_t corner, int32_t index, float value)
             default: break;
             }
         } else if (index >= 36 && index <= 122) {
-            if (index >= 37 && index <= 49) {
-                OrvDriveSettings& d = driveSettings;
-                const auto shelfGain = [&](float x) { return static_cast<float>(gain((x + 50.0) / 100.0 * 30.0 - 15.0)); };
-                if (index <= 40) d.overdrive[index - 37] = v;
-                else if (index == 42 || index == 43) d.tubeAmp[index - 42] = v;
-                else if (index == 45) d.cabinetModel = std::clamp(integerPart(v), 0, kCabinetModels - 1);
-                else if (index == 46) d.cabinetSize = gain((v + 50.0) / 100.0 * 6.1960783 - 3.0980392);
-                else if (index == 47) d.cabinetAir = v;
-                else if (index == 48) d.cabinetBass = shelfGain(v);
-                else if (index == 49) d.cabinetTreble = shelfGain(v);
-            }
             if (index >= 111) updateDelayRecord(index, v);
             // The chain converts into each effect's members and raises the
             // effect's request and dirty bits.

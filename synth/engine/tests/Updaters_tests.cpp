@@ -46,8 +46,8 @@ TEST_F(UpdaterTest, GlobalAndSoundParametersConvertIntoEngineUnits) {
         {"peak EQ 1 high", -1, 57, 1, [](const OrvAudio& a) { return float(a.effects.peakEQ.peakFreq1); }, 20000.0, 2e-3},
         {"delay note 0", -1, 111, 0, [](const OrvAudio& a) { return float(a.effects.delay.noteTime); }, 1.0 / 192, 1e-6},
         {"delay note 100", -1, 111, 100, [](const OrvAudio& a) { return float(a.effects.delay.noteTime); }, 2.0, 1e-6},
-        {"cabinet bass", -1, 48, 50, [](const OrvAudio& a) { return a.getDriveSettings().cabinetBass; }, std::pow(10.0, 0.75), 1e-3},
-        {"cabinet size", -1, 46, -50, [](const OrvAudio& a) { return a.getDriveSettings().cabinetSize; }, 0.7, 1e-3},
+        {"cabinet bass", -1, 48, 50, [](const OrvAudio& a) { return float(a.effects.cabinet.bassGain); }, std::pow(10.0, 0.75), 1e-3},
+        {"cabinet size", -1, 46, -50, [](const OrvAudio& a) { return float(a.effects.cabinet.sizeRequested); }, 0.7, 1e-3},
         {"filter cutoff", 2, 143, 10, [](const OrvAudio& a) { return a.cornerParams[2].filterCutoff; }, 34.0, 0},
         {"resonance", 1, 146, 100, [](const OrvAudio& a) { return a.cornerParams[1].filter1Resonance; }, 0.99, 1e-6},
         {"noise amplitude", 3, 150, 10, [](const OrvAudio& a) { return a.cornerParams[3].noiseAmplitude; }, 10.0, 1e-6},
@@ -88,8 +88,8 @@ TEST_F(UpdaterTest, ValuesThatBecomeIndicesStayInsideTheirTables) {
         EXPECT_GE(engine->lfoWave[0], 0);
         EXPECT_LE(engine->lfoWave[0], 32);
         engine->updateGlobalParameter(-1, 45, v);
-        EXPECT_GE(engine->getDriveSettings().cabinetModel, 0);
-        EXPECT_LE(engine->getDriveSettings().cabinetModel, 9);
+        EXPECT_GE(int32_t(engine->effects.cabinet.modelRow), 0);
+        EXPECT_LE(int32_t(engine->effects.cabinet.modelRow), 9);
         engine->updateGlobalParameter(-1, 4, v);
         EXPECT_GE(engine->unisonVoices, 1);
         EXPECT_LE(engine->unisonVoices, OrvAudio::kMaxVoices);
@@ -115,7 +115,7 @@ TEST_F(UpdaterTest, ValuesThatBecomeIndicesStayInsideTheirTables) {
     engine->updateGlobalParameter(-1, 21, 40.0f);
     EXPECT_EQ(engine->lfoWave[0], 32);
     engine->updateGlobalParameter(-1, 45, 12.0f);
-    EXPECT_EQ(engine->getDriveSettings().cabinetModel, 9);
+    EXPECT_EQ(int32_t(engine->effects.cabinet.modelRow), 9);
     edit->globalWrites.clear();
     engine->updateEasyEdit(0, 99.0f);  // the last preset, "Chorus Reverb"
     ASSERT_EQ(edit->globalWrites.size(), 12u);
