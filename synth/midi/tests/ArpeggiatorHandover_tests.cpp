@@ -110,3 +110,62 @@ TEST(ArpeggiatorHandover, ABlockDuringAnEditTakesTheChangeAtTheNextBlock) {
 }
 
 }  // namespace
+
+#include "arpeggiator/OrvMIDIArpeggiator.h"
+
+namespace {
+
+// The editor edits parameters and steps while the audio thread plays,
+// learns the split and applies controller changes. Run under the thread
+// sanitizer this shows that no copy is touched by two threads at once.
+TEST(ArpeggiatorHandover, EditorAndAudioThreadChangeParametersTogether) {
+    arptest::TestHost host;
+    OrvMIDIArpeggiator arp(nullptr, &host, &host.clock);
+    MIDIArpeggiator_Data p = consistentPattern(7);
+    arp.setData(p);
+    arp.rebuildEngineFromData();
+    host.play();
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> blocks{0};
+    std::thread audio([&] {
+        int32_t k = 0;
+        while (!done.load()) {
+            host.beginBlock(64);
+            arp.processBlock(64);
+            for (int32_t i = 0; i < 64; ++i) {
+                if (i == 0) arp.handleEvent(MidiEvent::shortMessage(0, 0x90, uint8_t(48 + k % 24), 90), 2);
+                if (i == 32) arp.handleEvent(MidiEvent::shortMessage(32, 0x80, uint8_t(48 + k % 24), 0), 2);
+                arp.takeEvents(i);
+            }
+            if (++k % 3 == 0) arp.setParameterValue(7, float(k % 128), 2);     // velocity by controller
+            if (k % 5 == 0) arp.setParameterValue(17, 1.0f, 2);                 // rotate by controller
+            if (k % 7 == 0) arp.setLearnSplitNote(true);
+            arp.getParameter(1);
+            ++blocks;
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    int32_t k = 0;
+    while (std::chrono::steady_clock::now() < until || blocks.load() < 100) {
+        ++k;
+        arp.setParameter(1, float(k % 32 + 1), 0);
+        arp.setParameter(9, float(k % 2), 0);
+        arp.setStepParameter(k % 32, 44, float(k % 23 - 11));
+        EXPECT_GE(arp.getParameter(1), 1.0f);
+        if (k % 50 == 0) arp.setParameterValue(25, 1.0f, 0);
+        if (k % 70 == 0) arp.setParameterValue(26, 1.0f, 0);
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(arp.getEngine().getGrowthCount(), 0u);
+    // Both sides settle on one pattern after the next block.
+    host.beginBlock(64);
+    arp.processBlock(64);
+    MIDIArpeggiator_Data edited;
+    arp.getData(edited);
+    int32_t steps = 0;
+    for (auto* s = arp.getEngine().getSteps().first; s; s = s->next) ++steps;
+    EXPECT_EQ(steps, std::clamp(edited.numSteps, 1, 32));
+}
+
+}  // namespace

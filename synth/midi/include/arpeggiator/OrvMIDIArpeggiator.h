@@ -14,6 +14,7 @@
 // playing pattern at once; every other source is the editor, whose changes
 // reach the audio thread through the change counter (see MIDIArpeggiator.h).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -55,7 +56,7 @@ public:
     void rebuildEngineFromData() override { MIDIArpeggiator::rebuildEngineFromData(); }
 
     bool hasOwnTempo() const { return ownTempo != 0; }
-    bool isSavedPatternValid() const { return savedPatternValid != 0; }
+    bool isSavedPatternValid() const { return savedPatternValid.load(std::memory_order_relaxed); }
 
 protected:
     // The edit buffer's notification and host update (overridable for tests).
@@ -76,7 +77,8 @@ private:
     ZV::AB::MasterClock* masterClock = nullptr;
     uint8_t ownTempo = 0;
     std::unique_ptr<ZV::MIDIArpeggiator_Data> savedPattern;
-    uint8_t savedPatternValid = 0;
+    // The saved copy belongs to the editor; the flag may be read anywhere.
+    std::atomic<bool> savedPatternValid{false};
 };
 
 // The arpeggiator as OrvMidi's note path meets it (see OrvMidiServices.h).

@@ -59,6 +59,7 @@ OrvMIDIArpeggiator::OrvMIDIArpeggiator(OrvEditBuffer* eb, ZV::AB::ITransportHost
       ownTempo(clock == nullptr ? 1 : 0),
       savedPattern(std::make_unique<MIDIArpeggiator_Data>()) {}
 
+
 OrvMIDIArpeggiator::~OrvMIDIArpeggiator() = default;
 
 bool OrvMIDIArpeggiator::getParameterInfo(int32_t index, ParameterInfo& info) { return arpParameterInfo(index, info); }
@@ -97,7 +98,7 @@ float OrvMIDIArpeggiator::readParameter(const MIDIArpeggiator_Data& p, int32_t n
     case kBpmSync: return ownTempo ? float(p.bpmSync) : 0.0f;
     case kBpm: return (ownTempo && !p.bpmSync) ? p.bpm : hostTempo();
     case 24: return p.oneShot;
-    case kRestorePattern: return savedPatternValid;
+    case kRestorePattern: return isSavedPatternValid() ? 1.0f : 0.0f;
     default: break;
     }
     if (n >= kFirstClear && n <= kLastAction) return 0.0f;
@@ -190,8 +191,8 @@ bool OrvMIDIArpeggiator::setParameterValue(int32_t n, float x, int32_t source) {
         if (source == kSourceAudioThread) return false;
         if (n == kSavePattern) {
             withShared([&](MIDIArpeggiator_Data& p) { *savedPattern = p; });
-            savedPatternValid = 1;
-        } else if (savedPatternValid) {
+            savedPatternValid.store(true, std::memory_order_relaxed);
+        } else if (isSavedPatternValid()) {
             const MIDIArpeggiator_Data now = withShared([&](MIDIArpeggiator_Data& p) {
                 p = *savedPattern;
                 return p;
