@@ -171,7 +171,7 @@ TEST_F(Fixture, SplitLearnIsAFlagOfTheFront) {
     EXPECT_TRUE(arp->getLearnSplitNote());
     EXPECT_FALSE(arp->setParameterValue(13, 0.9f, 0));
     EXPECT_EQ(arp->getParameter(13), 1.0f);
-    EXPECT_EQ(arp->getChangeCount(), 0u);
+    EXPECT_EQ(arp->getChangeCount(), 1u);  // only the change was handed on
 }
 
 TEST_F(Fixture, StepParameters) {

@@ -181,9 +181,17 @@ void OrvMIDIArpeggiator::afterEditorChange(const MIDIArpeggiator_Data& now) {
 bool OrvMIDIArpeggiator::setParameterValue(int32_t n, float x, int32_t source) {
     if (n < 0 || n >= kParameterCount) return false;
     if (n == kSplitLearn) {
+        // A flag of the front, not of the pattern; a change is handed on like
+        // any other.
         const bool on = isOn(x);
         if (on == getLearnSplitNote()) return false;
         setLearnSplitNote(on);
+        if (source == kSourceAudioThread) {
+            engine->syncMasterClock();
+            engine->applySettings();
+        } else {
+            afterEditorChange(withShared([](MIDIArpeggiator_Data& p) { return p; }));
+        }
         return true;
     }
     if (n == kSavePattern || n == kRestorePattern) {
