@@ -415,6 +415,9 @@ public:
     // The active voices' per-sample state while the voice loop runs (see
     // OrvAudioVoiceLanes.h); outside a render the records above hold it.
     OrvAudioVoiceLanes voiceLanes = {};
+    // The render runs the scalar reference of the voice loop instead: the
+    // yardstick that tests hold the lane kernel and its hand-over to.
+    bool scalarVoiceLoop = false;
     alignas(16) float pitchTable[kPitchTableSize][2] = {};        // (value, slope)
     OrvEasyEffectPreset effectPresets[kEffectPresets] = {};
     // Spectrum analysis: the work buffer and the transform tables, built

@@ -40,7 +40,21 @@ struct OrvAudioVoiceLanes {
         int32_t tableOffset[6][kLanes];  // first float of each oscillator's table in waveTables
     };
 
+    // The engine's per-sample coefficients, each copied into all eight
+    // lanes, so that the kernel multiplies with them straight from memory.
+    // They change only through the control update and the matrix glide.
+    struct alignas(32) Constants {
+        float matrix[10][12][kLanes];  // matrixCurrent
+        float filter[9][4][kLanes];    // zInGain .. zOutGain per cell, in the order of the first enum
+        float saturator[5][kLanes];    // in the order of the second enum
+    };
+    enum { kInGain, kDamping, kCutoffScale, kCutoffMax, kLowMix, kBandMix, kHighMix, kFeedback, kOutGain };
+    enum { kSatUpper, kSatLower, kSatLinear, kSatQuad, kSatQuadNeg };
+
     Group groups[kGroups];
+    Constants constants;
     // Voices whose state the lanes hold; -1 while the records hold it.
     int32_t voices = -1;
+    // constants match the engine's members.
+    bool constantsValid = false;
 };

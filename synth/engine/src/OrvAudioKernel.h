@@ -2,8 +2,9 @@
 // The per-sample kernel of the voice loop: one sample of up to eight voices
 // side by side, one voice per lane (layout: OrvAudioVoiceLanes.h).
 //
-// W is the vector width in lanes: 4 for the SSE2 build, 8 for the AVX2 build,
-// which also reads the wave tables with the processor's gather instruction.
+// W is the vector width in lanes: 4 for the SSE2 build, 8 for the AVX2 build.
+// The engine's coefficients come pre-spread over the lanes (Constants), so
+// the kernel multiplies with them straight from memory.
 // Each lane computes exactly what the scalar reference (OrvAudio_Synth.cpp)
 // computes for its voice, operation for operation and in the same order, so
 // the two agree bit for bit; no multiply-add is contracted.
@@ -43,6 +44,8 @@ struct LaneKernel {
     using F = typename LaneVectors<W>::F;
     using I = typename LaneVectors<W>::I;
     using Group = OrvAudioVoiceLanes::Group;
+    using Constants = OrvAudioVoiceLanes::Constants;
+    using L = OrvAudioVoiceLanes;
 
     ORV_LANE_INLINE static F load(const float* p) {
         F r;
@@ -56,12 +59,6 @@ struct LaneKernel {
     }
     ORV_LANE_INLINE static void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
     ORV_LANE_INLINE static F splat(float x) { return F{} + x; }
-    // A float from memory in every lane, loaded straight into the vector.
-    ORV_LANE_INLINE static F broadcast(const float* p) {
-        if constexpr (W == 8) return (F)_mm256_broadcast_ss(p);
-        else return (F)_mm_load1_ps(p);
-    }
-
     // Subtract 128 from every lane that reached 128.
     ORV_LANE_INLINE static F wrap128(F x) { return x - (F)((x >= splat(128.0f)) & (I)splat(128.0f)); }
 
@@ -99,149 +96,177 @@ struct LaneKernel {
         }
     }
 
-    // One sample of the lanes lane0 .. lane0 + W - 1 of group g; the first n
-    // of them are voices, whose contributions are added to (sumL, sumR) in
-    // voice order. The three switches are template arguments so that a source
-    // that is off costs nothing.
-    template <bool kSaturator, bool kFilter, bool kInput>
-    ORV_LANE_INLINE static void step(const OrvAudio& a, Group& g, int l0, int n, float noise,
-                                                    float& sumL, float& sumR) {
+    // What one sample of a slot (the W lanes from l0 on of one group) feeds
+    // into the matrix: the ten sources, the gains and the input.
+    struct Sources {
+        F src[10];
+        F gainL, gainR;
+        F inL, inR, mono;
+    };
+
+    // A sample runs in three passes over the slots, each storing the state it
+    // advances: (1) phases, gains, amplitudes, oscillators and saturator,
+    // (2) filter and input, (3) the matrix. Passes 1 and 2 read the matrix
+    // sums of the previous sample, pass 3 replaces them. Running a pass over
+    // every slot before the next lets the slots' long chains of table reads
+    // and filter updates overlap instead of waiting one behind the other.
+    template <bool kSaturator>
+    ORV_LANE_INLINE static void oscillators(const OrvAudio& a, const Constants& kc, Group& g, int l0, float noise,
+                                            Sources& out) {
         // 1. Phases and gains (rows 6 and 7).
         F ph[8];
         for (int k = 0; k < 8; ++k) ph[k] = wrap128(load(&g.phase[k][l0]) + load(&g.phaseStep[k][l0]));
-        F mod[12];
-        for (int j = 0; j < 12; ++j) mod[j] = load(&g.modIn[j][l0]);
+        for (int k = 0; k < 8; ++k) store(&g.phase[k][l0], ph[k]);
+        out.gainL = ph[6];
+        out.gainR = ph[7];
 
-        // 2. Oscillators, 4. amplitudes and sources.
+        // 4. Amplitudes.
         F amp[8];
         for (int k = 0; k < 8; ++k) amp[k] = load(&g.amp[k][l0]) + load(&g.ampStep[k][l0]);
-        F src[10] = {};
+        for (int k = 0; k < 8; ++k) store(&g.amp[k][l0], amp[k]);
+
+        // 2. Oscillators A to F.
         for (int k = 0; k < 6; ++k) {
             F t;
-            const I i = floorLanes(ph[k] + mod[k], t);
+            const I i = floorLanes(ph[k] + load(&g.modIn[k][l0]), t);
             const I at = loadInt(&g.tableOffset[k][l0]) + ((i & (OrvAudio::kWavePoints - 1)) << 1);
             F value, slope;
             readPairs(a.waveTables, at, value, slope);
-            src[k] = (value + slope * t) * amp[k];
+            out.src[k] = (value + slope * t) * amp[k];
         }
 
         // 3. Saturator X on its input plus the noise.
         if constexpr (kSaturator) {
-            F x = mod[OrvAudio::ColX] + noise;
-            x = x < splat(a.satUpper) ? x : splat(a.satUpper);
-            x = x > splat(a.satLower) ? x : splat(a.satLower);
-            const F c = x < splat(0.0f) ? splat(a.satQuadNeg) : splat(0.0f);
-            src[OrvAudio::RowX] = (((c + a.satQuad) * x + a.satLinear) * x) * amp[6];
+            const auto sat = [&](int i) { return load(kc.saturator[i]); };
+            F x = load(&g.modIn[OrvAudio::ColX][l0]) + noise;
+            x = x < sat(L::kSatUpper) ? x : sat(L::kSatUpper);
+            x = x > sat(L::kSatLower) ? x : sat(L::kSatLower);
+            const F c = x < splat(0.0f) ? sat(L::kSatQuadNeg) : splat(0.0f);
+            out.src[OrvAudio::RowX] = (((c + sat(L::kSatQuad)) * x + sat(L::kSatLinear)) * x) * amp[6];
         }
+    }
 
-        // 5. Filter Z: four cells, all from the state before this sample.
-        F zLow[4], zBand[4], zOut[4];
+    template <bool kFilter, bool kInput>
+    ORV_LANE_INLINE static void filterAndInput(const OrvAudio& a, const Constants& kc, Group& g, int l0,
+                                               Sources& out) {
+        // 5. Filter Z: four cells, all from the state before this sample; the
+        // Z amplitude (advanced in pass 1) is the cutoff factor.
         if constexpr (kFilter) {
+            const F cutoff = load(&g.amp[7][l0]);
             const F link[2] = {load(&g.zOut[1][l0]), load(&g.zOut[3][l0])};
+            F zOut[4];
             for (int c = 0; c < 4; ++c) {
-                const F in = mod[OrvAudio::ColZ1 + c / 2];
-                const F fc = amp[7] * a.zCutoffScale[c];
-                const F f = fc < splat(a.zCutoffMax[c]) ? fc : splat(a.zCutoffMax[c]);
+                const auto z = [&](int i) { return load(kc.filter[i][c]); };
+                const F in = load(&g.modIn[OrvAudio::ColZ1 + c / 2][l0]);
+                const F fc = cutoff * z(L::kCutoffScale);
+                const F f = fc < z(L::kCutoffMax) ? fc : z(L::kCutoffMax);
                 F low = load(&g.zLow[c][l0]), band = load(&g.zBand[c][l0]);
-                const F high = in * a.zInGain[c] + link[c / 2] * a.zFeedback[c] - a.zDamping[c] * band - low;
+                const F high = in * z(L::kInGain) + link[c / 2] * z(L::kFeedback) - z(L::kDamping) * band - low;
                 band += f * high;
                 low += f * band;
-                zLow[c] = low;
-                zBand[c] = band;
-                zOut[c] = low * a.zLowMix[c] + band * a.zBandMix[c] + high * a.zHighMix[c];
+                zOut[c] = low * z(L::kLowMix) + band * z(L::kBandMix) + high * z(L::kHighMix);
+                store(&g.zLow[c][l0], low);
+                store(&g.zBand[c][l0], band);
             }
-            src[OrvAudio::RowZ1] = zOut[0] * a.zOutGain[0] + zOut[1] * a.zOutGain[1];
-            src[OrvAudio::RowZ2] = zOut[2] * a.zOutGain[2] + zOut[3] * a.zOutGain[3];
+            for (int c = 0; c < 4; ++c) store(&g.zOut[c][l0], zOut[c]);
+            const auto gain = [&](int c) { return load(kc.filter[L::kOutGain][c]); };
+            out.src[OrvAudio::RowZ1] = zOut[0] * gain(0) + zOut[1] * gain(1);
+            out.src[OrvAudio::RowZ2] = zOut[2] * gain(2) + zOut[3] * gain(3);
         }
 
         // 6. Input In at the modulated delay: (left, right) and their sum.
-        F inL{}, inR{}, mono{};
         if constexpr (kInput) {
             F t;
-            const I i = floorLanes(mod[OrvAudio::ColInDelay] + a.inputBaseDelay, t);
+            const I i = floorLanes(load(&g.modIn[OrvAudio::ColInDelay][l0]) + a.inputBaseDelay, t);
             const I r = (I{} + a.ringPos) - i;
             constexpr int32_t kRingMask = OrvAudio::kInputRingFrames - 1;
             F aL, aR, bL, bR;
             readPairs(&a.inputRing[0][0], (r & kRingMask) << 1, aL, aR);
             readPairs(&a.inputRing[0][0], ((r - 1) & kRingMask) << 1, bL, bR);
-            inL = aL + (bL - aL) * t;
-            inR = aR + (bR - aR) * t;
-            mono = inL + inR;
+            out.inL = aL + (bL - aL) * t;
+            out.inR = aR + (bR - aR) * t;
+            out.mono = out.inL + out.inR;
         }
+    }
 
-        // 7. Matrix: per destination the sources summed as a tree,
-        // ((A + B) + (C + D)) + ((E + F) + X), then + (Z1 + Z2), then + In.
-        F sum[12];
+    // 7. The matrix, per destination the sources summed as a tree,
+    // ((A + B) + (C + D)) + ((E + F) + X), then + (Z1 + Z2), then + In; 8. the
+    // sums stored for the next sample; 9. the contributions of the first n
+    // lanes added to (sumL, sumR) in voice order.
+    template <bool kSaturator, bool kFilter, bool kInput>
+    ORV_LANE_INLINE static void mix(const Constants& kc, Group& g, int l0, int n, const Sources& in, float& sumL,
+                                    float& sumR) {
+        F outL{}, outR{};
 #pragma GCC unroll 12
         for (int j = 0; j < 12; ++j) {
-            const auto p = [&](int r) { return src[r] * broadcast(&a.matrixCurrent[r][j]); };
+            const auto p = [&](int r) { return in.src[r] * load(kc.matrix[r][j]); };
             F tail = p(4) + p(5);
             if constexpr (kSaturator) tail = tail + p(OrvAudio::RowX);
             F s = ((p(0) + p(1)) + (p(2) + p(3))) + tail;
             if constexpr (kFilter) s = s + (p(OrvAudio::RowZ1) + p(OrvAudio::RowZ2));
             if constexpr (kInput) {
-                const F in = j == OrvAudio::ColOutL ? inL : j == OrvAudio::ColOutR ? inR : mono;
-                s = s + in * broadcast(&a.matrixCurrent[OrvAudio::RowIn][j]);
+                const F x = j == OrvAudio::ColOutL ? in.inL : j == OrvAudio::ColOutR ? in.inR : in.mono;
+                s = s + x * load(kc.matrix[OrvAudio::RowIn][j]);
             }
-            sum[j] = s;
+            store(&g.modIn[j][l0], s);
+            if (j == OrvAudio::ColOutL) outL = s * in.gainL;
+            if (j == OrvAudio::ColOutR) outR = s * in.gainR;
         }
-
-        // 8. State for the next sample. (Stored together at the end: the
-        // compiler schedules this form better than stores as values appear.)
-        for (int k = 0; k < 8; ++k) store(&g.phase[k][l0], ph[k]);
-        for (int k = 0; k < 8; ++k) store(&g.amp[k][l0], amp[k]);
-        if constexpr (kFilter) {
-            for (int c = 0; c < 4; ++c) {
-                store(&g.zLow[c][l0], zLow[c]);
-                store(&g.zBand[c][l0], zBand[c]);
-                store(&g.zOut[c][l0], zOut[c]);
-            }
-        }
-        for (int j = 0; j < 12; ++j) store(&g.modIn[j][l0], sum[j]);
-
-        // 9. Contributions, added in voice order.
-        const F outL = sum[OrvAudio::ColOutL] * ph[6];
-        const F outR = sum[OrvAudio::ColOutR] * ph[7];
+        alignas(32) float cl[W], cr[W];
+        store(cl, outL);
+        store(cr, outR);
         const int lanes = n == W ? W : n;  // the full case unrolled
         for (int l = 0; l < lanes; ++l) {
-            sumL += outL[l];
-            sumR += outR[l];
+            sumL += cl[l];
+            sumR += cr[l];
         }
     }
 
+    // One sample of `count` voices from groups[0] lane 0 on.
     template <bool kSaturator, bool kFilter, bool kInput>
-    static void voices(const OrvAudio& a, Group* groups, int32_t count, float noise, float& sumL, float& sumR) {
+    static void voices(const OrvAudio& a, const Constants& kc, Group* groups, int32_t count, float noise,
+                       float& sumL, float& sumR) {
+        int32_t wide = count;
+        if constexpr (W == 8) {
+            // A last group of up to four voices takes half the work.
+            if (count % 8 != 0 && count % 8 <= 4) wide = count - count % 8;
+        }
+        constexpr int kSlotsPerGroup = L::kLanes / W;
+        const auto group = [&](int32_t s) -> Group& { return groups[s / kSlotsPerGroup]; };
+        const auto lane0 = [](int32_t s) { return (s % kSlotsPerGroup) * W; };
+        Sources scratch[L::kGroups * kSlotsPerGroup];
+        const int32_t slots = (wide + W - 1) / W;
+        for (int32_t s = 0; s < slots; ++s) oscillators<kSaturator>(a, kc, group(s), lane0(s), noise, scratch[s]);
+        if constexpr (kFilter || kInput)
+            for (int32_t s = 0; s < slots; ++s) filterAndInput<kFilter, kInput>(a, kc, group(s), lane0(s), scratch[s]);
         // Local sums: the compiler need not fear that they alias the lanes.
         float l = sumL, r = sumR;
-        for (int32_t first = 0; first < count; first += W) {
-            Group& g = groups[first / OrvAudioVoiceLanes::kLanes];
-            const int n = count - first < W ? count - first : W;
-            if constexpr (W == 8) {
-                // A last group of up to four voices takes half the work.
-                if (n <= 4) {
-                    LaneKernel<4>::template step<kSaturator, kFilter, kInput>(a, g, 0, n, noise, l, r);
-                    continue;
-                }
-            }
-            step<kSaturator, kFilter, kInput>(a, g, first % OrvAudioVoiceLanes::kLanes, n, noise, l, r);
+        for (int32_t s = 0; s < slots; ++s) {
+            const int n = wide - s * W < W ? wide - s * W : W;
+            mix<kSaturator, kFilter, kInput>(kc, group(s), lane0(s), n, scratch[s], l, r);
+        }
+        if constexpr (W == 8) {
+            if (wide < count)
+                LaneKernel<4>::template voices<kSaturator, kFilter, kInput>(a, kc, groups + wide / L::kLanes,
+                                                                            count - wide, noise, l, r);
         }
         sumL = l;
         sumR = r;
     }
 
     // One sample of the first `count` voices held in `groups`.
-    static void run(const OrvAudio& a, Group* groups, int32_t count, float noise, bool hasInput, float& sumL,
-                    float& sumR) {
+    static void run(const OrvAudio& a, const Constants& kc, Group* groups, int32_t count, float noise, bool hasInput,
+                    float& sumL, float& sumR) {
         const int mode = (a.saturatorActive ? 1 : 0) | (a.filterActive ? 2 : 0) | (hasInput && a.inputActive ? 4 : 0);
         switch (mode) {
-        case 0: voices<false, false, false>(a, groups, count, noise, sumL, sumR); break;
-        case 1: voices<true, false, false>(a, groups, count, noise, sumL, sumR); break;
-        case 2: voices<false, true, false>(a, groups, count, noise, sumL, sumR); break;
-        case 3: voices<true, true, false>(a, groups, count, noise, sumL, sumR); break;
-        case 4: voices<false, false, true>(a, groups, count, noise, sumL, sumR); break;
-        case 5: voices<true, false, true>(a, groups, count, noise, sumL, sumR); break;
-        case 6: voices<false, true, true>(a, groups, count, noise, sumL, sumR); break;
-        default: voices<true, true, true>(a, groups, count, noise, sumL, sumR); break;
+        case 0: voices<false, false, false>(a, kc, groups, count, noise, sumL, sumR); break;
+        case 1: voices<true, false, false>(a, kc, groups, count, noise, sumL, sumR); break;
+        case 2: voices<false, true, false>(a, kc, groups, count, noise, sumL, sumR); break;
+        case 3: voices<true, true, false>(a, kc, groups, count, noise, sumL, sumR); break;
+        case 4: voices<false, false, true>(a, kc, groups, count, noise, sumL, sumR); break;
+        case 5: voices<true, false, true>(a, kc, groups, count, noise, sumL, sumR); break;
+        case 6: voices<false, true, true>(a, kc, groups, count, noise, sumL, sumR); break;
+        default: voices<true, true, true>(a, kc, groups, count, noise, sumL, sumR); break;
         }
     }
 };

@@ -33,6 +33,8 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
     if (anyTempoSync) tempoStep();
     if (dirtyFlag) updateControl();
     if (meterResetRequest.exchange(0)) outPeak[0] = outPeak[1] = kPeakFloor;
+    // The coefficients may have changed since the last block.
+    voiceLanes.constantsValid = false;
 
     const bool hasInput = inL != nullptr || inR != nullptr;
     IOrvAudioHost* host = owner ? owner->getAudioHost() : nullptr;
@@ -54,6 +56,7 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
                 if (taken) {
                     releaseVoiceLanes();
                     deliverEvent(event, i);
+                    voiceLanes.constantsValid = false;
                 }
                 else if (following == asked) break;  // the list did not move; try again next sample
             }
@@ -96,9 +99,16 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
 
         // 6. Voices.
         float sumL = 0.0f, sumR = 0.0f;
-        if (activeVoices > 0) {
+        if (scalarVoiceLoop) {
+            for (int32_t n = 0; n < activeVoices; ++n) synthesizeVoiceScalar(voices[n], noise, hasInput, sumL, sumR);
+        } else if (activeVoices > 0) {
             if (voiceLanes.voices != activeVoices) gatherVoiceLanes();
-            synthesizeLanes(*this, voiceLanes.groups, activeVoices, noise, hasInput, sumL, sumR);
+            if (!voiceLanes.constantsValid) {
+                fillLaneConstants(*this, voiceLanes.constants);
+                voiceLanes.constantsValid = true;
+            }
+            synthesizeLanes(*this, voiceLanes.constants, voiceLanes.groups, activeVoices, noise, hasInput, sumL,
+                            sumR);
         }
 
         // 7. Matrix glide.
@@ -107,6 +117,7 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
             const float* slope = &matrixSlope[0][0];
             for (int j = 0; j < kMatrixRows * kMatrixColumns; ++j) cur[j] += slope[j];
             --matrixRampSteps;
+            voiceLanes.constantsValid = false;
         }
 
         // 8. Levels.

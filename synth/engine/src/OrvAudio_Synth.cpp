@@ -46,9 +46,11 @@ void readInput(const OrvAudio& a, const OrvAudio::Voice& v, float& inL, float& i
 
 void OrvAudio::synthesizeVoice(Voice& v, float noise, bool hasInput, float& sumL, float& sumR) const {
     LaneGroup g;
+    LaneConstants k;
+    fillLaneConstants(*this, k);
     loadLane(*this, v, g, 0);
     for (int l = 1; l < OrvAudioVoiceLanes::kLanes; ++l) clearLane(g, l);
-    synthesizeLanes(*this, &g, 1, noise, hasInput, sumL, sumR);
+    synthesizeLanes(*this, k, &g, 1, noise, hasInput, sumL, sumR);
     storeLane(g, 0, v);
 }
 

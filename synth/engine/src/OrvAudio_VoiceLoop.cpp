@@ -30,15 +30,30 @@ int32_t tableOffset(const OrvAudio& a, const float* table) {
 
 bool haveAvx2() { return kHaveAvx2; }
 
-void synthesizeLanesSse2(const OrvAudio& a, LaneGroup* groups, int32_t count, float noise, bool hasInput,
-                         float& sumL, float& sumR) {
-    LaneKernel<4>::run(a, groups, count, noise, hasInput, sumL, sumR);
+void synthesizeLanesSse2(const OrvAudio& a, const LaneConstants& k, LaneGroup* groups, int32_t count, float noise,
+                         bool hasInput, float& sumL, float& sumR) {
+    LaneKernel<4>::run(a, k, groups, count, noise, hasInput, sumL, sumR);
 }
 
-void synthesizeLanes(const OrvAudio& a, LaneGroup* groups, int32_t count, float noise, bool hasInput, float& sumL,
-                     float& sumR) {
-    if (kHaveAvx2) synthesizeLanesAvx2(a, groups, count, noise, hasInput, sumL, sumR);
-    else synthesizeLanesSse2(a, groups, count, noise, hasInput, sumL, sumR);
+void synthesizeLanes(const OrvAudio& a, const LaneConstants& k, LaneGroup* groups, int32_t count, float noise,
+                     bool hasInput, float& sumL, float& sumR) {
+    if (kHaveAvx2) synthesizeLanesAvx2(a, k, groups, count, noise, hasInput, sumL, sumR);
+    else synthesizeLanesSse2(a, k, groups, count, noise, hasInput, sumL, sumR);
+}
+
+void fillLaneConstants(const OrvAudio& a, LaneConstants& k) {
+    constexpr int kLanes = OrvAudioVoiceLanes::kLanes;
+    const auto fill = [](float* lanes, float x) {
+        for (int l = 0; l < kLanes; ++l) lanes[l] = x;
+    };
+    for (int r = 0; r < OrvAudio::kMatrixRows; ++r)
+        for (int j = 0; j < OrvAudio::kMatrixColumns; ++j) fill(k.matrix[r][j], a.matrixCurrent[r][j]);
+    const float* filter[9] = {a.zInGain, a.zDamping, a.zCutoffScale, a.zCutoffMax, a.zLowMix,
+                              a.zBandMix, a.zHighMix, a.zFeedback, a.zOutGain};
+    for (int i = 0; i < 9; ++i)
+        for (int c = 0; c < 4; ++c) fill(k.filter[i][c], filter[i][c]);
+    const float saturator[5] = {a.satUpper, a.satLower, a.satLinear, a.satQuad, a.satQuadNeg};
+    for (int i = 0; i < 5; ++i) fill(k.saturator[i], saturator[i]);
 }
 
 void loadLane(const OrvAudio& a, const OrvAudio::Voice& v, LaneGroup& g, int l) {

@@ -1,5 +1,5 @@
 // The AVX2 build of the render's voice loop: the lane kernel eight voices
-// wide, reading the wave tables and the input ring with gathers. Compiled for
+// wide (four for a last group of up to four voices). Compiled for
 // AVX2 inside this file only; synthesizeLanes calls it only on processors
 // that have AVX2. Multiply-adds stay separate (no FMA), so the results equal
 // the SSE2 build's and the scalar reference's bit for bit.
@@ -19,9 +19,9 @@
 
 namespace OrvAudioDetail {
 
-void synthesizeLanesAvx2(const OrvAudio& a, LaneGroup* groups, int32_t count, float noise, bool hasInput,
-                         float& sumL, float& sumR) {
-    LaneKernel<8>::run(a, groups, count, noise, hasInput, sumL, sumR);
+void synthesizeLanesAvx2(const OrvAudio& a, const LaneConstants& k, LaneGroup* groups, int32_t count, float noise,
+                         bool hasInput, float& sumL, float& sumR) {
+    LaneKernel<8>::run(a, k, groups, count, noise, hasInput, sumL, sumR);
 }
 
 } // namespace OrvAudioDetail
