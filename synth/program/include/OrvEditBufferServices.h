@@ -131,6 +131,11 @@ public:
     // Copies the current pattern, every field.
     virtual void getData(ZV::MIDIArpeggiator_Data& pattern) = 0;
     virtual void rebuildEngineFromData() = 0;
+    // Replaces the current pattern with `pattern`, every field limited to
+    // its range. Mode 2 reconfigures the arpeggiator at once; any other mode
+    // hands the pattern to the audio thread through the change counter
+    // (macros recall with mode 1). Ends with the edit buffer's host update.
+    virtual void setPattern(const ZV::MIDIArpeggiator_Data& pattern, int32_t mode) = 0;
 };
 
 // The tap-tempo helper fed by global 107.

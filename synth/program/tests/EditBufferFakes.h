@@ -172,6 +172,13 @@ public:
     void setData(const ZV::MIDIArpeggiator_Data&) override { ++setDataCalls; }
     void getData(ZV::MIDIArpeggiator_Data&) override { ++getDataCalls; }
     void rebuildEngineFromData() override { ++rebuilds; }
+    void setPattern(const ZV::MIDIArpeggiator_Data& p, int32_t mode) override
+    {
+        pattern = p;
+        patternModes.push_back(mode);
+    }
+    ZV::MIDIArpeggiator_Data pattern;
+    std::vector<int32_t> patternModes;
 };
 
 // A tap helper whose average interval the test sets.
