@@ -15,6 +15,7 @@
 
 #include "EditBufferFakes.h"
 #include "OrvStream.h"
+#include "System/FileType_GP.h"
 #include "System/MemoryStream_GP.h"
 #include "System/MessageBox_GP.h"
 #include "UIA/FileDialog_UIA.h"
@@ -160,6 +161,8 @@ protected:
     void SetUp() override
     {
         EditBufferTest::SetUp();
+        // What the library start registers in the program.
+        ZV::GP::FileType::registerBuiltinTypes();
         std::filesystem::create_directories(root);
         const char* old = std::getenv("XDG_DATA_HOME");
         savedDataHome = old ? std::optional<std::string>(old) : std::nullopt;
