@@ -113,7 +113,6 @@ public:
     virtual void setMemoryProtect(bool on) = 0;
     virtual void setHiRes(bool on, bool storeSetting) = 0;
     // The current automation index of a predecessor parameter, or -1.
+    // (Predecessor programs are read through the edit buffer's owner.)
     virtual int32_t veyParameterIndexMap(int32_t veyIndex) = 0;
-    // Reads one predecessor program into a bank program; true on success.
-    virtual bool readVeyProgram(OrvProgram& program, ZV::GP::Stream& stream, int32_t conversionOption) = 0;
 };

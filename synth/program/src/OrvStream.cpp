@@ -152,7 +152,7 @@ bool OrvStream::loadProgramFile(ZV::GP::Stream& stream, int32_t flag)
     OrvEditBuffer& editBuffer = *owner->getEditBuffer();
     const bool streams = programVersion > kLastPredecessorVersion;
     auto readBankProgram = [&](OrvProgram& program) {
-        return streams ? program.read(stream) : owner->readVeyProgram(program, stream, 0);
+        return streams ? program.read(stream) : editBuffer.getOwner()->readVeyProgram(program, stream, 0);
     };
     auto readEditBuffer = [&] { return streams ? editBuffer.read(stream) : editBuffer.importVeyProgram(stream, 0); };
 

@@ -132,7 +132,6 @@ public:
     std::unique_ptr<OrvArpeggiatorMacroTable> own = std::make_unique<OrvArpeggiatorMacroTable>();
     bool memoryProtect = false;
     int32_t hiRes = -1;
-    bool veyResult = true;
 
     OrvEditBuffer* getEditBuffer() override { return editBuffer; }
     OrvProgram* getProgramBank() override { return bank->data(); }
@@ -148,12 +147,6 @@ public:
     void setHiRes(bool on, bool) override { hiRes = on ? 1 : 0; }
     // Predecessor parameters n map to automation index n + 1; 9999 has none.
     int32_t veyParameterIndexMap(int32_t n) override { return n < 0 || n == 9999 ? -1 : n + 1; }
-    // A predecessor program here is one float: global 20.
-    bool readVeyProgram(OrvProgram& program, ZV::GP::Stream& stream, int32_t) override
-    {
-        program.setGlobal(20, stream.readFloat32(), false);
-        return veyResult && stream.isGood();
-    }
 };
 
 class StreamTest : public EditBufferTest {
