@@ -81,6 +81,9 @@ TEST_F(MacroFilesTest, ARunWithoutStoresWritesNothing)
 
 TEST_F(MacroFilesTest, InitTablesGiveTheKnownFileSizes)
 {
+    // Not even the application-data folder exists yet: the whole chain of
+    // folders is created.
+    ASSERT_FALSE(fs::exists(root / "data"));
     tables().envelope[0].setFlag(true);
     tables().fmMatrix[0].setFlag(true);
     tables().microtune[0].setFlag(true);

@@ -100,8 +100,9 @@ TEST_F(SysExImportTest, MidiFilesGiveEachEventItsLength)
         {"too long", midiEvent("\xAE\x70", 6000) + midiEvent("\x0A", 10), {9}},
         // The length limits the read: no 0xF7 within 4 bytes.
         {"length first", midiEvent("\x04", 10), {4}},
-        // Five length bytes with the high bit set: no length at all.
-        {"runaway length", "\xF0\xFF\xFF\xFF\xFF\x7F" + midiEvent("\x03", 3), {2}},
+        // A length may take four bytes; a fifth one makes it no length at
+        // all, even where its value (10) would be small.
+        {"five-byte length", "\xF0\x80\x80\x80\x80\x0A" + std::string(10, '\x43') + midiEvent("\x03", 3), {2}},
     };
     for (const Case& c : cases) {
         streamOwner.sysEx.calls.clear();
@@ -141,6 +142,21 @@ TEST_F(SysExImportTest, TheNextImportOpensInTheLastFolderAlsoAcrossRuns)
     ASSERT_EQ(dialog.shown().size(), 3u);
     EXPECT_EQ(dialog.shown()[2].initialFolder.toString(true), pathOf(root / "gone" / "missing.syx").toString(true));
     EXPECT_NE(dialog.shown()[0].initialFolder.toString(true), dialog.shown()[2].initialFolder.toString(true));
+}
+
+TEST_F(SysExImportTest, UnusedFoldersLeaveTheirSettingsAlone)
+{
+    ZV::GP::Registry::setString("WorkLastSysExDir", u"/earlier/folder/", ZV::GP::Registry::scopeUser);
+    {
+        OrvStream stream(&streamOwner);
+        EXPECT_EQ(stream.getLastSysExFolder().toString(true), u"/earlier/folder/");
+        EXPECT_TRUE(stream.getLastControllerFolder().isUnset());
+    }
+    std::u16string sysEx, controllers;
+    ZV::GP::Registry::getString("WorkLastSysExDir", "", sysEx, ZV::GP::Registry::scopeUser);
+    ZV::GP::Registry::getString("WorkLastCCAssignDir", "none", controllers, ZV::GP::Registry::scopeUser);
+    EXPECT_EQ(sysEx, u"/earlier/folder/");
+    EXPECT_EQ(controllers, u"none");
 }
 
 TEST_F(SysExImportTest, BatchConversionRunsOnlyForAChosenNonEmptyMap)
