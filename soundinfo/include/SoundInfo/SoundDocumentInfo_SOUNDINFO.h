@@ -20,16 +20,23 @@
 // goes through the XML wrapper, which refuses document type declarations, so
 // no entity of a document is ever resolved or expanded.
 
+#include "Sound/Result_SOUND.h"
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ZV::GP {
 class Stream;
 }
 namespace ZV::XML {
 class Node;
+}
+namespace ZV::SOUND {
+class SoundInfo;
 }
 
 namespace ZV::SND {
@@ -64,6 +71,14 @@ public:
     bool readHeaderBody(XML::Node root);
     std::u16string firstBank() const;
 
+    // Clears and fills the SoundInfo; the attribute set is brought to the
+    // current vocabulary and the kind word becomes the device type. Result 7
+    // when the upgrade fails.
+    SOUND::Result toSoundInfo(SOUND::SoundInfo& info) const;
+    // Overwrites the texts, counts, banks, attributes and user sets from the
+    // SoundInfo; modules, components and color stay. Always 0.
+    SOUND::Result fromSoundInfo(const SOUND::SoundInfo& info);
+
     bool operator==(const SoundDocumentInfo&) const = default;
 
     std::u16string name;
@@ -87,6 +102,20 @@ private:
     bool readMusicalAttr(XML::Node element, bool instrument);
     bool readCategory(XML::Node& element, const char* name, const TextSet& values);
 };
+
+// The result of a failed vocabulary upgrade.
+constexpr uint32_t kConversionFailed = 7;
+
+// The attribute set brought to vocabulary version 3: retired values of the
+// kind dropped, genre words dropped unless "Multitrack" is present, and the
+// owning Type added for every sub-type.
+SOUND::Result mapSubTypes(const SoundDocumentInfo::TextSet& in, SoundDocumentInfo::TextSet& out);
+// toSoundInfo into a new record; none on failure.
+SOUND::Result newSoundInfo(const SoundDocumentInfo& document, std::unique_ptr<SOUND::SoundInfo>& out);
+// Converts the documents in order, appending to `out`; stops at the first
+// failure, keeping the records made so far.
+SOUND::Result convertDocuments(const std::vector<std::unique_ptr<SoundDocumentInfo>>& documents,
+                               std::vector<std::unique_ptr<SOUND::SoundInfo>>& out);
 
 // Appends "components" with one "component" per member; false, writing
 // nothing, for an empty set.

@@ -75,6 +75,13 @@ public:
     // true when anything changed.
     bool setAttributeUserSet(const std::u16string& word, const std::u16string& text);
     bool clearProperties();
+    // addAttribute for every word of the range, in order.
+    template <typename Iterator>
+    void addAttributes(Iterator first, Iterator last)
+    {
+        for (; first != last; ++first)
+            addAttribute(*first);
+    }
 
     // Always result 0; stream failures show in the stream.
     Result writeBinary(GP::Stream& stream, WriteContext& context) const;
