@@ -261,3 +261,64 @@ TEST(ChunkTags, ClosingTagsOfBlockOpeners)
 }
 
 } // namespace
+
+namespace {
+
+// Hands every chunk's data back as handled and records the tags it saw.
+class RecordingReader : public SND::ISoundFileReader {
+public:
+    bool accept(uint32_t, GP::Stream& stream, uint32_t) override
+    {
+        stream.readUInt32();
+        return stream.isGood();
+    }
+    void begin(uint32_t) override { began = true; }
+    int32_t handleChunk(uint32_t tag, GP::Stream& stream, uint32_t rawSize) override
+    {
+        tags.push_back(tag);
+        std::vector<uint8_t> bytes(rawSize);
+        stream.readBytes(bytes.data(), bytes.size());
+        return ChunkHandled;
+    }
+    void complete(bool ok) override { completed = ok ? 1 : 0; }
+
+    std::vector<uint32_t> tags;
+    bool began = false;
+    int completed = -1;
+};
+
+TEST_F(SoundInfoFiles, DriverEndsAtTheClosingTagOfTheOuterBlock)
+{
+    const struct {
+        const char* label;
+        std::vector<Chunk> chunks;
+        std::vector<uint32_t> handled;
+    } cases[] = {
+        {"nested block",
+         {words(fourCC("tsnd"), {1}), words(fourCC("info"), {2}), words(fourCC("tsnd"), {3}),
+          words(fourCC("TSND"), {4}), words(fourCC("TSND"), {5}), words(fourCC("late"), {6})},
+         {fourCC("info"), fourCC("tsnd"), fourCC("TSND")}},
+        {"no closing tag",
+         {words(fourCC("tsnd"), {1}), words(fourCC("info"), {2}), words(fourCC("abcd"), {3})},
+         {fourCC("info"), fourCC("abcd")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const GP::FilePath path = file("driver.tvx");
+        writeDocument(path, kSoundType, 325, c.chunks);
+        GP::CompressedFileStream stream;
+        ASSERT_TRUE(stream.open(path, GP::IStorage::ModeRead, kSoundType, 325));
+        SND::ChunkDriverState state;
+        ASSERT_EQ(stream.compressedStorage().checkDocumentHeader(state.containerVersion), 1);
+        RecordingReader reader;
+        EXPECT_EQ(SND::readChunksFromStream(state, stream, reader), 0);
+        EXPECT_EQ(reader.tags, c.handled);
+        EXPECT_TRUE(reader.began);
+        EXPECT_EQ(reader.completed, 1);
+        EXPECT_EQ(reader.driverState, nullptr);
+        EXPECT_EQ(state.depth, 0);
+        EXPECT_EQ(state.stream, nullptr);
+    }
+}
+
+} // namespace
