@@ -1,4 +1,5 @@
 #include "System/Thread_GP.h"
+#include "threads/NativeThread.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <sys/resource.h>
 
 using namespace ZV::GP;
 
@@ -43,8 +42,7 @@ public:
     void run() override
     {
         seenId = ThreadHandle::current().id;
-        errno = 0;
-        seenNice = getpriority(PRIO_PROCESS, 0);
+        seenNice = ZV::Platform::Threads::currentNiceLevel();
         ran = true;
         while (!release)
             std::this_thread::sleep_for(1ms);

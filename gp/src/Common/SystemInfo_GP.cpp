@@ -1,10 +1,8 @@
 #include "System/SystemInfo_GP.h"
+#include "system/SystemQuery.h"
 
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/utsname.h>
-#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -175,11 +173,11 @@ void SystemInfo::queryProcessor(const Cpuid& cpuid)
 
 bool SystemInfo::collect()
 {
-    struct utsname u {};
-    if (uname(&u) != 0)
+    Platform::System::OsIdentity os;
+    if (!Platform::System::queryOsIdentity(os))
         return false;
     osClass = kOsCurrent;
-    parseRelease(u.release, osMajorVersion, osMinorVersion, osBuildNumber);
+    parseRelease(os.release, osMajorVersion, osMinorVersion, osBuildNumber);
 
     const char* locale = nullptr;
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -189,8 +187,7 @@ bool SystemInfo::collect()
     }
     language = languageFromLocale(locale ? locale : "");
 
-    const long n = sysconf(_SC_NPROCESSORS_ONLN);
-    logicalProcessors = n > 0 ? uint32_t(n) : 1;
+    logicalProcessors = Platform::System::onlineProcessors();
     queryProcessor(&SystemInfo::hostCpuid);
     physicalCores = logicalPerCore > 1 ? logicalProcessors / logicalPerCore : logicalProcessors;
     if (physicalCores == 0)
@@ -200,8 +197,11 @@ bool SystemInfo::collect()
         packages = 1;
 
     computerName.clear();
-    for (const char* c = u.nodename; *c && computerName.size() < 255; ++c)
-        computerName.push_back(char16_t(static_cast<unsigned char>(*c)));
+    for (const char c : os.nodeName) {
+        if (!c || computerName.size() >= 255)
+            break;
+        computerName.push_back(char16_t(static_cast<unsigned char>(c)));
+    }
     return true;
 }
 

@@ -1,16 +1,13 @@
 #include "System/Thread_GP.h"
 
 #include "System/Log_GP.h"
+#include "threads/NativeThread.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace ZV::GP {
 
@@ -66,7 +63,7 @@ void* const kCurrentThreadHandle = reinterpret_cast<void*>(intptr_t(-2));
 // handler.
 constexpr uint32_t kUnhandledCppException = 0xE06D7363;
 
-uint32_t currentId() { return static_cast<uint32_t>(::gettid()); }
+using Platform::Threads::currentId;
 
 ThreadRecord* recordOf(const ThreadHandle& h)
 {
@@ -180,19 +177,7 @@ bool Thread::start(ThreadHandle& out, Thread* thread, int priority, unsigned sta
     // it returns (a self-deleting thread may close the owner's share at once).
     r->refs.store(thread ? 4 : 3);
 
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    if (stackSize) {
-        const long page = sysconf(_SC_PAGESIZE);
-        std::size_t size = std::max<std::size_t>(stackSize, PTHREAD_STACK_MIN);
-        size = (size + page - 1) / page * page;
-        pthread_attr_setstacksize(&attr, size);
-    }
-    pthread_t tid;
-    const int rc = pthread_create(&tid, &attr, &Thread::entry, r);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
+    if (!Platform::Threads::startDetached(&Thread::entry, r, stackSize)) {
         delete r;
         return false;
     }
@@ -227,9 +212,9 @@ void* Thread::entry(void* arg)
 
     // Name and priority are in place before the thread may run.
     if (!r->name.empty())
-        pthread_setname_np(pthread_self(), r->name.substr(0, 15).c_str());
+        Platform::Threads::nameCurrent(r->name);
     if (r->priority != 0)
-        setpriority(PRIO_PROCESS, r->id, niceFor(r->priority));
+        Platform::Threads::setNiceLevel(r->id, niceFor(r->priority));
 
     bool run;
     {
@@ -253,7 +238,7 @@ void* Thread::entry(void* arg)
 void Thread::setDebuggerName()
 {
     if (!name_.empty())
-        pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
+        Platform::Threads::nameCurrent(name_);
 }
 
 bool Thread::runAndCleanup(ThreadRecord*)
