@@ -2,14 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "System/FileStorage_GP.h"
 #include "System/FileStream_GP.h"
 #include "System/FileType_GP.h"
 #include "TempFolder.h"
+#include "process/ChildProcess.h"
 
 using namespace ZV::GP;
 namespace fs = std::filesystem;
@@ -105,36 +104,20 @@ TEST_F(FileStorages, ReadOnlyStorageKeepsTheSizeFromOpen)
     EXPECT_EQ(s.size(), 5u);
 }
 
-// Runs body in a child process and answers its exit code; the child never
-// returns into the test framework.
-template <class Body>
-pid_t spawn(Body body)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(body());
-    return pid;
-}
-
-int exitCode(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using ZV::Platform::Process::Child;
+using ZV::Platform::Process::Gate;
 
 TEST_F(FileStorages, ALockHeldByAnotherProcessFailsAtOnceOrIsWaitedFor)
 {
     tmp.writeFile("locked.bin", "x");
     const FilePath path = tmp.at("locked.bin");
-    int toChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
+    Gate gate;
+    ASSERT_TRUE(gate.valid());
 
     // The child opens the file only after the parent holds the lock, so it
     // does not inherit the locked file.
-    const pid_t tryOnce = spawn([&] {
-        char c;
-        if (::read(toChild[0], &c, 1) != 1)
+    Child tryOnce = Child::spawn([&] {
+        if (!gate.pass())
             return 10;
         FileStorage s;
         if (s.open(path, IStorage::ModeRead, FileStorage::LockOrFail))
@@ -145,9 +128,8 @@ TEST_F(FileStorages, ALockHeldByAnotherProcessFailsAtOnceOrIsWaitedFor)
             return 3; // opening without a lock still works
         return 0;
     });
-    const pid_t waitForIt = spawn([&] {
-        char c;
-        if (::read(toChild[0], &c, 1) != 1)
+    Child waitForIt = Child::spawn([&] {
+        if (!gate.pass())
             return 10;
         FileStorage s;
         return s.open(path, IStorage::ModeRead, FileStorage::LockAndWait) ? 0 : 1;
@@ -155,18 +137,15 @@ TEST_F(FileStorages, ALockHeldByAnotherProcessFailsAtOnceOrIsWaitedFor)
 
     FileStorage holder;
     ASSERT_TRUE(holder.open(path, IStorage::ModeRead, FileStorage::LockOrFail));
-    ASSERT_EQ(::write(toChild[1], "ab", 2), 2);
-    EXPECT_EQ(exitCode(tryOnce), 0);
+    ASSERT_TRUE(gate.open(2));
+    EXPECT_EQ(tryOnce.wait(), 0);
 
     // The waiting child is still blocked while the lock is held...
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int status = 0;
-    EXPECT_EQ(waitpid(waitForIt, &status, WNOHANG), 0);
+    EXPECT_TRUE(waitForIt.running());
     // ... and gets the lock once it is released.
     holder.close();
-    EXPECT_EQ(exitCode(waitForIt), 0);
-    ::close(toChild[0]);
-    ::close(toChild[1]);
+    EXPECT_EQ(waitForIt.wait(), 0);
 }
 
 TEST_F(FileStorages, FileStreamWritesAndReadsTypedValues)

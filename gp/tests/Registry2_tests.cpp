@@ -1,12 +1,11 @@
 #include "System/Registry2_GP.h"
+#include "process/ChildProcess.h"
 #include "registry/RegistryStore.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 namespace Store = ZV::Platform::Registry;
@@ -23,7 +22,7 @@ protected:
     {
         const char* tmp = std::getenv("ORV_TEST_TMP");
         root = fs::path(tmp && *tmp ? tmp : "/tmp") /
-               ("registry-key-" + std::to_string(getpid()) + "-" +
+               ("registry-key-" + std::to_string(ZV::Platform::Process::currentProcessId()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         Store::setRoots((root / "user").string(), (root / "machine").string());

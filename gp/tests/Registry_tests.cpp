@@ -2,6 +2,7 @@
 #include "System/LibraryIdentity_GP.h"
 #include "System/Registry_GP.h"
 #include "System/RegistryLock_GP.h"
+#include "process/ChildProcess.h"
 #include "registry/RegistryStore.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 namespace Store = ZV::Platform::Registry;
@@ -30,7 +28,7 @@ protected:
     {
         const char* tmp = std::getenv("ORV_TEST_TMP");
         root = fs::path(tmp && *tmp ? tmp : "/tmp") /
-               ("settings-store-" + std::to_string(getpid()) + "-" +
+               ("settings-store-" + std::to_string(ZV::Platform::Process::currentProcessId()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         pointAtRoot();
@@ -61,11 +59,8 @@ protected:
     // Runs `body` in a child process; its result is the child's exit status.
     static bool inChildProcess(const std::function<bool()>& body)
     {
-        const pid_t pid = fork();
-        if (pid == 0)
-            _exit(body() ? 0 : 1);
-        int status = 0;
-        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        using ZV::Platform::Process::Child;
+        return Child::spawn([&body] { return body() ? 0 : 1; }).wait() == 0;
     }
 
     fs::path root;
