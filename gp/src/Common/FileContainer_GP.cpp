@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "PathText_GP.h"
+#include "System/String_GP.h"
 #include "System/FileType_GP.h"
 
 namespace ZV::GP {
@@ -52,7 +52,7 @@ std::u16string fieldText(const uint8_t* p, size_t units)
     return s;
 }
 
-std::string narrow(std::u16string_view text) { return PathText::toUtf8(text); }
+std::string narrow(std::u16string_view text) { return String::toUtf8(text); }
 
 std::string format2(const char* text, const std::string& a, const std::string& b)
 {
@@ -179,7 +179,7 @@ std::u16string FileContainerStorage::partFileName(int32_t index) const
         return {};
     const std::u16string base = baseName_ == u"." ? std::u16string() : baseName_;
     if (index > 0)
-        return base + PathText::widenAscii(".part" + std::to_string(index));
+        return base + String::widen(".part" + std::to_string(index));
     return extension_.empty() ? base : base + u"." + extension_;
 }
 

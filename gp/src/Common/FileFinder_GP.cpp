@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "PathText_GP.h"
+#include "System/String_GP.h"
 #include "System/FileType_GP.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +56,7 @@ bool FileFinder::nextRaw(fs::directory_entry& entry)
     auto& it = searches_[depth_];
     if (unopened_[depth_]) {
         unopened_[depth_] = false;
-        it = fs::directory_iterator(PathText::toUtf8(folder_), ec);
+        it = fs::directory_iterator(String::toUtf8(folder_), ec);
         if (ec)
             it = fs::directory_iterator();
     } else if (it != fs::directory_iterator()) {
@@ -91,7 +91,7 @@ bool FileFinder::next(FilePath& out, int32_t* depth)
             leaveLevel();
             continue;
         }
-        const std::u16string name = PathText::fromUtf8(entry.path().filename().string());
+        const std::u16string name = String::fromUtf8(entry.path().filename().string());
         if (name.empty() || name == u"." || name == u".." || name.front() == u'.')
             continue; // dot files are the hidden ones
         if (depth)

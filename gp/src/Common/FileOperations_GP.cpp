@@ -9,7 +9,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include "ContainerPaths_GP.h"
-#include "PathText_GP.h"
+#include "System/String_GP.h"
 #include "System/I18N_GP.h"
 #include "System/FilePath_GP.h"
 #include "System/VolumeInfo_GP.h"
@@ -339,7 +339,7 @@ bool FilePath::resolveShortcut(std::u16string_view linkFile, FilePath& out, bool
     const fs::path target = fs::canonical(native, ec);
     if (ec)
         return false; // a broken link
-    const std::u16string text = PathText::fromUtf8(target.string());
+    const std::u16string text = String::fromUtf8(target.string());
     bool resolved;
     out.clear();
     if (isDirectory(target.string())) {
@@ -373,7 +373,7 @@ bool FilePath::specialFolder(int32_t identifier, FilePath& out)
     if (!folder)
         return false;
     out.clear();
-    out.setDirectory(PathText::fromUtf8(*folder), false);
+    out.setDirectory(String::fromUtf8(*folder), false);
     return true;
 }
 
@@ -408,7 +408,7 @@ bool FilePath::commonFilesFolder(bool withMaker)
     if (!folder)
         return false;
     clear();
-    setDirectory(PathText::fromUtf8(*folder), true);
+    setDirectory(String::fromUtf8(*folder), true);
     makerFolder(*this, withMaker, {});
     return true;
 }
@@ -435,7 +435,7 @@ bool FilePath::currentDirectory(FilePath& out)
     const fs::path cwd = fs::current_path(ec);
     if (ec || cwd.empty())
         return false;
-    out.setDirectory(PathText::fromUtf8(cwd.string()), true);
+    out.setDirectory(String::fromUtf8(cwd.string()), true);
     return true;
 }
 
@@ -446,7 +446,7 @@ bool FilePath::tempDirectory(FilePath& out)
     const fs::path tmp = fs::temp_directory_path(ec);
     if (ec || tmp.empty())
         return false;
-    out.setDirectory(PathText::fromUtf8(tmp.string()), true);
+    out.setDirectory(String::fromUtf8(tmp.string()), true);
     return true;
 }
 

@@ -82,7 +82,7 @@ int hexValue(char c)
 
 std::u16string percentDecode(std::u16string_view text)
 {
-    const std::string bytes = PathText::toUtf8(text);
+    const std::string bytes = String::toUtf8(text);
     std::string out;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '%' && i + 2 < bytes.size() && hexValue(bytes[i + 1]) >= 0 && hexValue(bytes[i + 2]) >= 0) {
@@ -92,7 +92,7 @@ std::u16string percentDecode(std::u16string_view text)
             out += bytes[i];
         }
     }
-    return PathText::fromUtf8(out);
+    return String::fromUtf8(out);
 }
 
 bool isFileUrl(std::u16string_view text)
@@ -163,10 +163,10 @@ bool FilePath::write(Stream& stream) const
     stream.writeUInt8(static_cast<uint8_t>(kind_));
     std::u16string url;
     if (toFileUrl(fullPath_, url)) {
-        const std::string bytes = PathText::toUtf8(url);
+        const std::string bytes = String::toUtf8(url);
         stream.writeBytes(bytes.data(), bytes.size());
         if (kind_ == KindFile && !subPath_.empty()) {
-            const std::string sub = PathText::toUtf8(subPath_);
+            const std::string sub = String::toUtf8(subPath_);
             stream.writeBytes(sub.data(), sub.size());
         }
     }
@@ -200,7 +200,7 @@ bool FilePath::read(Stream& stream)
             return stream.isGood();
         if (overlong)
             return false;
-        std::u16string text = PathText::fromUtf8(bytes);
+        std::u16string text = String::fromUtf8(bytes);
         const size_t lt = text.find(u'<', text.rfind(u'\\') == std::u16string::npos ? 0 : text.rfind(u'\\') + 1);
         std::u16string sub;
         if (lt != std::u16string::npos) {

@@ -2,7 +2,7 @@
 // the file operations in FileOperations_GP.cpp.
 #include "System/FilePath_GP.h"
 
-#include "PathText_GP.h"
+#include "System/String_GP.h"
 #include "System/FileType_GP.h"
 
 namespace ZV::GP {
@@ -143,7 +143,7 @@ FilePath FilePath::fromString(std::u16string_view text)
     return p;
 }
 
-FilePath FilePath::fromNative(std::string_view utf8) { return fromString(PathText::fromUtf8(utf8)); }
+FilePath FilePath::fromNative(std::string_view utf8) { return fromString(String::fromUtf8(utf8)); }
 
 bool FilePath::setPath(std::u16string_view text)
 {
@@ -510,14 +510,14 @@ std::string FilePath::nativePath() const
 {
     if (windows_ || fullPath_.empty())
         return {};
-    return PathText::toUtf8(fullPath_);
+    return String::toUtf8(fullPath_);
 }
 
 std::string FilePath::nativeFolder() const
 {
     if (windows_)
         return {};
-    std::string folder = PathText::toUtf8(toString(true));
+    std::string folder = String::toUtf8(toString(true));
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;

@@ -161,9 +161,9 @@ bool FileType::registerBuiltinTypes()
         const BuiltinType& b = kBuiltinTypes[i];
         I18N::Catalog& catalog = I18N::libraryCatalog();
         FileType* t = registerType(catalog.translate(b.name), catalog.translate(b.plural),
-                                   PathText::widenAscii(b.extensions[0]));
+                                   String::widen(b.extensions[0]));
         for (int k = 1; k < 5 && b.extensions[k]; ++k)
-            t->addExtension(PathText::widenAscii(b.extensions[k]));
+            t->addExtension(String::widen(b.extensions[k]));
         r.builtinTypes[i] = t;
     }
     r.builtinGroups[FileTypeGroup::AllFiles] = r.builtinTypes[AllFiles]->group();

@@ -107,7 +107,7 @@ bool VolumeInfo::rescanInternal()
     VolumeState& s = volumes();
     s.table.clear();
     for (const auto& m : Platform::readMountTable())
-        s.table.push_back({PathText::fromUtf8(m.mountPoint), kindOf(m.kind), 0});
+        s.table.push_back({String::fromUtf8(m.mountPoint), kindOf(m.kind), 0});
     return !s.table.empty();
 }
 
@@ -280,10 +280,10 @@ void checkDeviceChanges()
     std::vector<std::pair<bool, std::u16string>> changes;
     for (const auto& old : n.lastMounts)
         if (std::find(now.begin(), now.end(), old) == now.end())
-            changes.emplace_back(true, PathText::fromUtf8(old));
+            changes.emplace_back(true, String::fromUtf8(old));
     for (const auto& cur : now)
         if (std::find(n.lastMounts.begin(), n.lastMounts.end(), cur) == n.lastMounts.end())
-            changes.emplace_back(false, PathText::fromUtf8(cur));
+            changes.emplace_back(false, String::fromUtf8(cur));
     n.lastMounts = std::move(now);
 
     std::lock_guard guard(n.listenerLock);
