@@ -428,26 +428,28 @@ bool FilePath::appDataFolder(FilePath& out, bool withMaker, std::u16string_view 
     return folderWithMaker(FolderLocalAppData, out, withMaker, subFolder);
 }
 
-bool FilePath::currentDirectory(FilePath& out)
+namespace {
+// Fills `out` with a folder the system names, or clears it when there is none.
+bool systemFolder(FilePath& out, fs::path (*query)(std::error_code&))
 {
     out.clear();
     std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    if (ec || cwd.empty())
+    const fs::path folder = query(ec);
+    if (ec || folder.empty())
         return false;
-    out.setDirectory(String::fromUtf8(cwd.string()), true);
+    out.setDirectory(String::fromUtf8(folder.string()), true);
     return true;
+}
+} // namespace
+
+bool FilePath::currentDirectory(FilePath& out)
+{
+    return systemFolder(out, [](std::error_code& ec) { return fs::current_path(ec); });
 }
 
 bool FilePath::tempDirectory(FilePath& out)
 {
-    out.clear();
-    std::error_code ec;
-    const fs::path tmp = fs::temp_directory_path(ec);
-    if (ec || tmp.empty())
-        return false;
-    out.setDirectory(String::fromUtf8(tmp.string()), true);
-    return true;
+    return systemFolder(out, [](std::error_code& ec) { return fs::temp_directory_path(ec); });
 }
 
 void FilePath::makerFolder(FilePath& path, bool withMaker, std::u16string_view subFolder)
