@@ -39,6 +39,10 @@ private:
     bool room(std::size_t& count) const;
     // The state after a transfer of done bytes out of wanted.
     void settleAfterTransfer(std::size_t done, std::size_t wanted);
+    // A read or write of count bytes, cut to the window; move(n) does the
+    // base's transfer of n bytes and answers how many it moved.
+    template <class Move>
+    std::size_t transfer(std::size_t count, Move move);
 
     IStorage* base_ = nullptr;
     bool ownsBase_ = false;

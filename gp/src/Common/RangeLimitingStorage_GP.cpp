@@ -71,7 +71,8 @@ void RangeLimitingStorage::settleAfterTransfer(std::size_t done, std::size_t wan
     setState(atEnd ? StateEnd : StateGood);
 }
 
-std::size_t RangeLimitingStorage::read(void* buffer, std::size_t count)
+template <class Move>
+std::size_t RangeLimitingStorage::transfer(std::size_t count, Move move)
 {
     if (!isGood() || !base_)
         return 0;
@@ -80,23 +81,19 @@ std::size_t RangeLimitingStorage::read(void* buffer, std::size_t count)
         setState(StateFailed);
         return 0;
     }
-    const std::size_t done = allowed != 0 ? base_->read(buffer, allowed) : 0;
+    const std::size_t done = allowed != 0 ? move(allowed) : 0;
     settleAfterTransfer(done, count);
     return done;
 }
 
+std::size_t RangeLimitingStorage::read(void* buffer, std::size_t count)
+{
+    return transfer(count, [&](std::size_t n) { return base_->read(buffer, n); });
+}
+
 std::size_t RangeLimitingStorage::write(const void* buffer, std::size_t count)
 {
-    if (!isGood() || !base_)
-        return 0;
-    std::size_t allowed = count;
-    if (!room(allowed)) {
-        setState(StateFailed);
-        return 0;
-    }
-    const std::size_t done = allowed != 0 ? base_->write(buffer, allowed) : 0;
-    settleAfterTransfer(done, count);
-    return done;
+    return transfer(count, [&](std::size_t n) { return base_->write(buffer, n); });
 }
 
 std::int64_t RangeLimitingStorage::tell64() const
