@@ -278,13 +278,18 @@ namespace {
 
 using DETAIL::backend;
 
-// The skip-if-equal rule: while machine writes would need elevation, a
-// scope-2 write of the value the machine already holds succeeds without
-// writing.
-template <typename Equal>
-bool machineAlreadyHolds(int32_t scope, Equal equal)
+// Every set, under the lock. The skip-if-equal rule: while machine writes
+// would need elevation, a scope-2 write of the value the machine already holds
+// succeeds without writing.
+template <typename Equal, typename Write>
+bool setValue(int32_t scope, Equal machineHolds, Write write)
 {
-    return scope == scopeUserOrMachine && backend->needsElevation() && equal();
+    RegistryLockGuard lock;
+    if (!backend)
+        return false;
+    if (scope == scopeUserOrMachine && backend->needsElevation() && machineHolds())
+        return true;
+    return write();
 }
 
 bool sameFloat(float a, float b) { return std::isnan(a) || std::isnan(b) || a == b; }
@@ -360,67 +365,57 @@ bool getWideString(const char* name, const std::u16string& defaultValue, std::u1
 
 bool setUInt(const char* name, uint32_t value, int32_t scope)
 {
-    RegistryLockGuard lock;
-    if (!backend)
-        return false;
-    if (machineAlreadyHolds(scope, [&] {
+    return setValue(
+        scope,
+        [&] {
             uint32_t stored = 0;
             return backend->readUInt(name, 0, stored, scopeMachine) && stored == value;
-        }))
-        return true;
-    return backend->writeUInt(name, value, scope);
+        },
+        [&] { return backend->writeUInt(name, value, scope); });
 }
 
 bool setInt(const char* name, int32_t value, int32_t scope)
 {
-    RegistryLockGuard lock;
-    if (!backend)
-        return false;
-    if (machineAlreadyHolds(scope, [&] {
+    return setValue(
+        scope,
+        [&] {
             int32_t stored = 0;
             return backend->readInt(name, 0, stored, scopeMachine) && stored == value;
-        }))
-        return true;
-    return backend->writeInt(name, value, scope);
+        },
+        [&] { return backend->writeInt(name, value, scope); });
 }
 
 bool setFloat(const char* name, float value, int32_t scope)
 {
-    RegistryLockGuard lock;
-    if (!backend)
-        return false;
-    if (machineAlreadyHolds(scope, [&] {
+    return setValue(
+        scope,
+        [&] {
             float stored = 0.0f;
             return backend->readFloat(name, 0.0f, stored, scopeMachine) && sameFloat(stored, value);
-        }))
-        return true;
-    return backend->writeFloat(name, value, scope);
+        },
+        [&] { return backend->writeFloat(name, value, scope); });
 }
 
 bool setBool(const char* name, bool value, int32_t scope)
 {
-    RegistryLockGuard lock;
-    if (!backend)
-        return false;
-    if (machineAlreadyHolds(scope, [&] {
+    return setValue(
+        scope,
+        [&] {
             int32_t stored = 0;
             return backend->readInt(name, 0, stored, scopeMachine) && (stored != 0) == value;
-        }))
-        return true;
-    return backend->writeInt(name, value ? 1 : 0, scope);
+        },
+        [&] { return backend->writeInt(name, value ? 1 : 0, scope); });
 }
 
 bool setString(const char* name, const std::u16string& value, int32_t scope)
 {
-    RegistryLockGuard lock;
-    if (!backend)
-        return false;
-    if (machineAlreadyHolds(scope, [&] {
+    return setValue(
+        scope,
+        [&] {
             std::u16string stored;
             return backend->readString(name, stored, scopeMachine) && stored == value;
-        }))
-        return true;
-    return backend->writeString(name, value, scope);
+        },
+        [&] { return backend->writeString(name, value, scope); });
 }
 
 bool setNarrowString(const char* name, const char* value, int32_t scope)
