@@ -303,6 +303,24 @@ Value Value::fromString(std::u16string_view text, uint32_t type)
     return v;
 }
 
+bool Value::toText(std::u16string& out) const
+{
+    if (type != TypeString && type != TypeExpandString && type != TypeMultiString)
+        return false;
+    const std::size_t units = (data.size() + 1) / 2;
+    std::u16string text;
+    for (std::size_t i = 0; i < units; ++i) {
+        const uint8_t lo = data[2 * i];
+        const uint8_t hi = 2 * i + 1 < data.size() ? data[2 * i + 1] : 0;
+        const char16_t unit = static_cast<char16_t>(lo | hi << 8);
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    out = std::move(text);
+    return true;
+}
+
 Value Value::fromDWord(uint32_t x)
 {
     Value v;

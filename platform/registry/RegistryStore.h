@@ -51,6 +51,10 @@ struct Value {
 
     static Value fromString(std::u16string_view text, uint32_t type = TypeString);  // NUL added
     static Value fromDWord(uint32_t v);
+    // The text of a string, expandable or multi-string value, up to its first
+    // NUL unit (of a multi-string, its first string); an odd last byte is a
+    // unit on its own. False for other types, and out is then unchanged.
+    bool toText(std::u16string& out) const;
     friend bool operator==(const Value&, const Value&) = default;
 };
 

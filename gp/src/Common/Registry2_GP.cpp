@@ -73,24 +73,7 @@ bool writeTo(const RegistryKey::Handle& h, const std::u16string& path, const std
     return Store::writeValue(hiveOf(h), viewOf(h), path, name, value);
 }
 
-bool asString(const Store::Value& v, std::u16string& text)
-{
-    if (v.type != Store::TypeString && v.type != Store::TypeExpandString &&
-        v.type != Store::TypeMultiString)
-        return false;
-    const std::size_t units = (v.data.size() + 1) / 2;
-    std::u16string out;
-    for (std::size_t i = 0; i < units; ++i) {
-        const uint8_t lo = v.data[2 * i];
-        const uint8_t hi = 2 * i + 1 < v.data.size() ? v.data[2 * i + 1] : 0;
-        const char16_t c = char16_t(lo | hi << 8);
-        if (c == 0)
-            break;
-        out.push_back(c);
-    }
-    text = std::move(out);
-    return true;
-}
+bool asString(const Store::Value& v, std::u16string& text) { return v.toText(text); }
 
 bool asUInt(const Store::Value& v, uint32_t& value)
 {

@@ -180,23 +180,7 @@ bool ATLRegistryImpl::readStringFrom(const std::optional<KeyHandle>& key, const 
     Store::Value value;
     if (!Store::readValue(key->hive, key->view, key->path, name, value))
         return false;
-    if (value.type != Store::TypeString && value.type != Store::TypeExpandString &&
-        value.type != Store::TypeMultiString)
-        return false;
-    // Text up to the first NUL unit or the end of the data; of a multi-string
-    // that is its first string. An odd last byte is a unit on its own.
-    const std::size_t units = (value.data.size() + 1) / 2;
-    std::u16string text;
-    for (std::size_t i = 0; i < units; ++i) {
-        const uint8_t lo = value.data[2 * i];
-        const uint8_t hi = 2 * i + 1 < value.data.size() ? value.data[2 * i + 1] : 0;
-        const char16_t unit = static_cast<char16_t>(lo | hi << 8);
-        if (unit == 0)
-            break;
-        text.push_back(unit);
-    }
-    out = std::move(text);
-    return true;
+    return value.toText(out);
 }
 
 bool ATLRegistryImpl::writeTo(const std::optional<KeyHandle>& key, const std::u16string& name,

@@ -169,3 +169,29 @@ TEST_F(RegistryStoreTest, DamagedLinesAreSkipped)
 }
 
 } // namespace
+
+TEST(RegistryValue, TextOfStringValues)
+{
+    const struct {
+        const char* what;
+        Value value;
+        bool isText;
+        std::u16string text;
+    } cases[] = {
+        {"string", Value::fromString(u"Orv"), true, u"Orv"},
+        {"expandable", Value::fromString(u"$HOME/x", TypeExpandString), true, u"$HOME/x"},
+        {"multi-string gives its first", Value{TypeMultiString, {'a', 0, 0, 0, 'b', 0, 0, 0}}, true, u"a"},
+        {"no terminator", Value{TypeString, {'h', 0, 'i', 0}}, true, u"hi"},
+        {"odd last byte is a unit", Value{TypeString, {'h', 0, 'i'}}, true, u"hi"},
+        {"wide unit", Value{TypeString, {0xAC, 0x20}}, true, u"\u20AC"},
+        {"empty", Value{TypeString, {}}, true, u""},
+        {"number", Value::fromDWord(7), false, u"kept"},
+        {"binary", Value{TypeBinary, {'a', 0}}, false, u"kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string out = u"kept";
+        EXPECT_EQ(c.value.toText(out), c.isText);
+        EXPECT_EQ(out, c.text);
+    }
+}
