@@ -1,10 +1,10 @@
 #include "System/Registry2_GP.h"
-#include "process/ChildProcess.h"
 #include "registry/RegistryStore.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "TempFolder.h"
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -20,11 +20,6 @@ class RegistryKeyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("ORV_TEST_TMP");
-        root = fs::path(tmp && *tmp ? tmp : "/tmp") /
-               ("registry-key-" + std::to_string(ZV::Platform::Process::currentProcessId()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         Store::setRoots((root / "user").string(), (root / "machine").string());
         // Machine values as an installer would have left them.
         Store::setMachineWritable(true);
@@ -37,14 +32,14 @@ protected:
     {
         RegistryKey::setElevatedHelper(nullptr);
         Store::setRoots("", "");
-        fs::remove_all(root);
     }
     static void seedMachine(Store::View view, const char16_t* name, const Store::Value& v)
     {
         ASSERT_TRUE(Store::createKey(Store::Hive::Machine, view, kProduct));
         ASSERT_TRUE(Store::writeValue(Store::Hive::Machine, view, kProduct, name, v));
     }
-    fs::path root;
+    TempFolder tmp;
+    const fs::path root = tmp.path();
 };
 
 TEST_F(RegistryKeyTest, UserKeysReadWriteAndCreate)

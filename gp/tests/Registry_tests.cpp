@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,11 +27,6 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("ORV_TEST_TMP");
-        root = fs::path(tmp && *tmp ? tmp : "/tmp") /
-               ("settings-store-" + std::to_string(ZV::Platform::Process::currentProcessId()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         pointAtRoot();
         Store::setMachineWritable(false);
     }
@@ -38,7 +34,6 @@ protected:
     {
         Reg::close();
         Store::setMachineWritable(false);
-        fs::remove_all(root);
     }
     // Also forgets what the stand-in had loaded, as a fresh process would.
     void pointAtRoot() { Store::setRoots((root / "user").string(), (root / "machine").string()); }
@@ -63,7 +58,8 @@ protected:
         return Child::spawn([&body] { return body() ? 0 : 1; }).wait() == 0;
     }
 
-    fs::path root;
+    TempFolder tmp;
+    const fs::path root = tmp.path();
 };
 
 TEST_F(SettingsStoreTest, ValuesWrittenInOneProcessAreReadInTheNext)
