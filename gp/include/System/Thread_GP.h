@@ -40,7 +40,7 @@ public:
     uint32_t id = 0;
 
     static ThreadHandle current();
-    // Cleared, then filled from current().
+    // The same value as current(), for callers that want a fresh copy.
     static ThreadHandle currentValue();
 
     // Releases this owner's share of the thread's record; false for an empty

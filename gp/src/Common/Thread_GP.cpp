@@ -101,14 +101,7 @@ bool mainCreated = false;
 
 ThreadHandle ThreadHandle::current() { return ThreadHandle{kCurrentThreadHandle, currentId()}; }
 
-ThreadHandle ThreadHandle::currentValue()
-{
-    ThreadHandle h;
-    h.handle = nullptr;
-    h.id = 0;
-    h = current();
-    return h;
-}
+ThreadHandle ThreadHandle::currentValue() { return current(); }
 
 bool ThreadHandle::close()
 {
