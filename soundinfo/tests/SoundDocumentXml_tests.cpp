@@ -216,6 +216,13 @@ TEST(PlainSoundXml, BlockReadsCheckTheMagicAndHostileDocumentsAreRefused)
     }
 }
 
+TEST(PlainSoundXml, AWriteThatTheStreamRefusesFails)
+{
+    Reader readOnly(Bytes(16, 0));
+    for (bool headerForm : {false, true})
+        EXPECT_FALSE(fullRecord().write(readOnly.stream, headerForm)) << headerForm;
+}
+
 TEST(SoundDocumentRecord, AttributesWithUserSets)
 {
     SoundDocumentInfo info;
