@@ -223,6 +223,8 @@ private:
     void showKey(int32_t key, bool down);
     void clearKeys();
     void ageSlots(int32_t n);
+    // Gives slot i to `key` as unison voice `unisonIndex`; ages the others.
+    void occupySlot(int32_t i, int32_t key, int32_t unisonIndex, int32_t n);
     void noteOn(int32_t key, int32_t velocity);
     void releaseSlot(int32_t i, int32_t n, bool showRelease);
     void controlChange(int32_t c, int32_t v, int32_t source);

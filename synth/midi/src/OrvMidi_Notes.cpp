@@ -8,6 +8,15 @@
 
 #include "OrvMidi.h"
 
+namespace {
+
+// The slots that take part: those below the engine's voice count.
+int32_t slotsInUse(IOrvMidiEngine* e) {
+    return e ? std::min(e->voiceCount(), OrvMidi::kSlotCount) : 0;
+}
+
+}  // namespace
+
 void OrvMidi::handleEvent(const ZV::AB::MidiEvent& event, int32_t source, int32_t) {
     IOrvMidiArpeggiator* arp = owner ? owner->getArpeggiator() : nullptr;
     if (arp && arp->handleEvent(event, source)) return;
@@ -59,17 +68,27 @@ void OrvMidi::ageSlots(int32_t n) {
     for (int32_t i = 0; i < n && i < kSlotCount; ++i) ++slots[i].age;
 }
 
+void OrvMidi::occupySlot(int32_t i, int32_t key, int32_t unisonIndex, int32_t n) {
+    VoiceSlot& sl = slots[i];
+    sl.active = true;
+    sl.note = key;
+    sl.unisonIndex = unisonIndex;
+    sl.age = 0;
+    sl.sustained = sl.sostenuto = false;
+    ageSlots(n);
+}
+
 void OrvMidi::noteOn(int32_t key, int32_t velocity) {
     IOrvMidiEngine* e = engine();
     heldVelocity[key] = velocity;
     if (!e) return;
     const int32_t unison = e->unisonVoices();
+    const int32_t n = slotsInUse(e);
     for (int32_t i = 0; i < unison; ++i) {
-        const int32_t n = std::min(e->voiceCount(), kSlotCount);
         int32_t chosen = -1;
         bool retrigger = false;
         if (e->unisonMono()) {
-            if (i < e->unisonVoices() && i < n) {
+            if (i < n) {
                 chosen = i;
                 retrigger = slots[i].active;
             }
@@ -102,14 +121,9 @@ void OrvMidi::noteOn(int32_t key, int32_t velocity) {
             if (i == 0) showKey(key, true);
             return;
         }
-        VoiceSlot& sl = slots[chosen];
+        const VoiceSlot& sl = slots[chosen];
         if (retrigger && sl.unisonIndex == 0 && sl.active) showKey(sl.note, false);
-        sl.active = true;
-        sl.note = key;
-        sl.unisonIndex = i;
-        sl.age = 0;
-        sl.sustained = sl.sostenuto = false;
-        ageSlots(n);
+        occupySlot(chosen, key, i, n);
         if (i == 0) showKey(key, true);
         e->startVoice(chosen, key, velocity, i, retrigger);
     }
@@ -132,7 +146,7 @@ void OrvMidi::noteOff(int32_t key) {
     heldVelocity[key] = 0;
     IOrvMidiEngine* e = engine();
     if (!e) return;
-    const int32_t n = std::min(e->voiceCount(), kSlotCount);
+    const int32_t n = slotsInUse(e);
 
     if (e->unisonMono()) {
         int32_t other = -1;
@@ -147,13 +161,7 @@ void OrvMidi::noteOff(int32_t key) {
                     showKey(other, true);
                 }
                 e->startVoice(j, other, velocity, j, true);
-                VoiceSlot& sl = slots[j];
-                sl.active = true;
-                sl.note = other;
-                sl.unisonIndex = j;
-                sl.age = 0;
-                sl.sustained = sl.sostenuto = false;
-                ageSlots(n);
+                occupySlot(j, other, j, n);
             }
             return;
         }
@@ -171,16 +179,13 @@ void OrvMidi::noteOff(int32_t key) {
 }
 
 void OrvMidi::releaseSoundingNotes() {
-    IOrvMidiEngine* e = engine();
-    if (!e) return;
-    const int32_t n = std::min(e->voiceCount(), kSlotCount);
+    const int32_t n = slotsInUse(engine());
     for (int32_t i = 0; i < n; ++i)
         if (slots[i].active) noteOff(slots[i].note);
 }
 
 int32_t OrvMidi::findNearestHeldKey(int32_t key) {
-    IOrvMidiEngine* e = engine();
-    const int32_t n = e ? std::min(e->voiceCount(), kSlotCount) : 0;
+    const int32_t n = slotsInUse(engine());
     int32_t best = -1;
     for (int32_t i = 0; i < n; ++i) {
         const VoiceSlot& sl = slots[i];
@@ -224,14 +229,14 @@ void OrvMidi::fixedController(int32_t c, int32_t v) {
     if (c == controller2Cc) performance(5);
 
     IOrvMidiEngine* e = engine();
-    auto count = [&] { return e ? std::min(e->voiceCount(), kSlotCount) : 0; };
+    const int32_t n = slotsInUse(e);
     switch (c) {
     case 66:
         if (v >= 64) {
-            for (int32_t i = 0; i < count(); ++i)
+            for (int32_t i = 0; i < n; ++i)
                 if (slots[i].active) slots[i].sostenuto = true;
         } else {
-            for (int32_t i = 0; i < count(); ++i) {
+            for (int32_t i = 0; i < n; ++i) {
                 VoiceSlot& sl = slots[i];
                 if (!sl.sostenuto) continue;
                 // A voice the sustain pedal holds as well is left to that
@@ -239,7 +244,7 @@ void OrvMidi::fixedController(int32_t c, int32_t v) {
                 if (sl.sustained)
                     sl.sostenuto = false;
                 else
-                    releaseSlot(i, count(), false);
+                    releaseSlot(i, n, false);
             }
         }
         break;
@@ -248,13 +253,13 @@ void OrvMidi::fixedController(int32_t c, int32_t v) {
             sustainDown = true;
         } else {
             sustainDown = false;
-            for (int32_t i = 0; i < count(); ++i) {
+            for (int32_t i = 0; i < n; ++i) {
                 VoiceSlot& sl = slots[i];
                 if (!sl.sustained) continue;
                 if (sl.sostenuto)
                     sl.sustained = false;  // left to the sostenuto pedal
                 else
-                    releaseSlot(i, count(), true);
+                    releaseSlot(i, n, true);
             }
         }
         break;
@@ -267,12 +272,7 @@ void OrvMidi::fixedController(int32_t c, int32_t v) {
     case 120:
         if (e) e->reset();
         break;
-    case 123: case 124: case 125: case 126: case 127: {
-        const int32_t n = count();
-        for (int32_t i = 0; i < n; ++i)
-            if (slots[i].active) noteOff(slots[i].note);
-        break;
-    }
+    case 123: case 124: case 125: case 126: case 127: releaseSoundingNotes(); break;
     default: break;
     }
 }
