@@ -44,6 +44,7 @@ private:
         double beat, seconds, tempo;
     };
     std::vector<Segment> segments;
+    const Segment& segmentAt(double beats) const;
 };
 
 struct ScheduledEvent {

@@ -39,18 +39,20 @@ TempoMap::TempoMap(const ZV::MEDIA::MidiFile& file) {
     }
 }
 
-double TempoMap::secondsAt(double beats) const {
+// The segment in force at `beats`: the last one starting at or before it,
+// the first for times before the start.
+const TempoMap::Segment& TempoMap::segmentAt(double beats) const {
     auto it = std::upper_bound(segments.begin(), segments.end(), beats,
                                [](double b, const Segment& s) { return b < s.beat; });
-    const Segment& s = it == segments.begin() ? segments.front() : *(it - 1);
+    return it == segments.begin() ? segments.front() : *(it - 1);
+}
+
+double TempoMap::secondsAt(double beats) const {
+    const Segment& s = segmentAt(beats);
     return s.seconds + (beats - s.beat) * 60.0 / s.tempo;
 }
 
-double TempoMap::tempoAt(double beats) const {
-    auto it = std::upper_bound(segments.begin(), segments.end(), beats,
-                               [](double b, const Segment& s) { return b < s.beat; });
-    return (it == segments.begin() ? segments.front() : *(it - 1)).tempo;
-}
+double TempoMap::tempoAt(double beats) const { return segmentAt(beats).tempo; }
 
 // --- schedule --------------------------------------------------------------------------
 
