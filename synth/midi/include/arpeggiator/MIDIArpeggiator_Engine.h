@@ -171,6 +171,8 @@ private:
     static KeyRange intersect(KeyRange a, KeyRange b);
 
     void trackNote(const AB::MidiEvent& event, std::array<VelocityList, kNotes>& bank, int32_t& bankCount);
+    // Drops every press recorded in a bank.
+    static void forgetBank(std::array<VelocityList, kNotes>& bank, int32_t& bankCount);
     void updateHeldNotes(int32_t note, int32_t velocity, bool on, int32_t sample);
     void rebuildHeldArray();
     void clearHeld();

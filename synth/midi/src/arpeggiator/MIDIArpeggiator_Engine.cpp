@@ -117,10 +117,8 @@ int32_t MIDIArpeggiator_Engine::handleEvent(const AB::MidiEvent& event, int32_t)
     if (kind == 0xB0 && (note == 120 || note == 123)) {
         clearHeld();
         flushNoteOffs = 1;
-        for (VelocityList& l : directNotes) l.giveAll();
-        for (VelocityList& l : capturedNotes) l.giveAll();
-        directCount = 0;
-        capturedCount = 0;
+        forgetBank(directNotes, directCount);
+        forgetBank(capturedNotes, capturedCount);
     }
     return 0;
 }
@@ -137,6 +135,11 @@ void MIDIArpeggiator_Engine::trackNote(const AB::MidiEvent& event, std::array<Ve
     } else if (kind == 0x80 || kind == 0x90) {
         if (list.popOldest()) --bankCount;
     }
+}
+
+void MIDIArpeggiator_Engine::forgetBank(std::array<VelocityList, kNotes>& bank, int32_t& bankCount) {
+    for (VelocityList& l : bank) l.giveAll();
+    bankCount = 0;
 }
 
 void MIDIArpeggiator_Engine::updateHeldNotes(int32_t note, int32_t velocity, bool on, int32_t sample) {
@@ -274,8 +277,7 @@ void MIDIArpeggiator_Engine::syncMasterClock(const MIDIArpeggiator_Data& from) {
 void MIDIArpeggiator_Engine::stop() {
     clearHeld();
     flushNoteOffs = 1;
-    for (VelocityList& l : capturedNotes) l.giveAll();
-    capturedCount = 0;
+    forgetBank(capturedNotes, capturedCount);
     setClockPlaying(false);
     // Nothing of this block's timing is due any more.
     keySyncSample = -1;
