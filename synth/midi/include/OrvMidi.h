@@ -217,6 +217,7 @@ private:
     std::atomic<bool> learnIndicatorChanged{false};
     std::atomic<int32_t> requestedPage{kNoPage};
 
+    static bool isController(int32_t c) { return c >= 0 && c < kControllerCount; }
     IOrvMidiEngine* engine() const;
     IOrvMidiEditBuffer* editBuffer() const;
     void readPreferences();
@@ -230,6 +231,8 @@ private:
     void controlChange(int32_t c, int32_t v, int32_t source);
     bool learnController(int32_t c);
     void switchLearnOff();
+    // Clears controller c's assignment and its fine-neighbour mark.
+    void unassign(int32_t c);
     void applyController(int32_t c, int32_t v, int32_t automationIndex, int32_t source);
     int32_t operatorRelativeTarget(int32_t automationIndex);
     int32_t currentOperator(bool& known);

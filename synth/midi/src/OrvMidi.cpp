@@ -22,8 +22,6 @@ constexpr const char* kLearnOff = "Pref MIDI Learn Off";
 constexpr const char* kController1 = "Controller1";
 constexpr const char* kController2 = "Controller2";
 
-bool inController(int32_t c) { return c >= 0 && c < OrvMidi::kControllerCount; }
-
 }  // namespace
 
 OrvMidi::OrvMidi(IOrvMidiOwner* ownerIn) : owner(ownerIn) {
@@ -61,10 +59,10 @@ void OrvMidi::readPreferences() {
     controllerButtonEven = get(kControllerButtonEven, 0) == 1;
     dataEntry = get(kDataEntry, 0) == 1;
     const int32_t dataCc = static_cast<int32_t>(get(kDataEntryCtrl, 6));
-    dataEntryCc = inController(dataCc) ? dataCc : 6;
+    dataEntryCc = isController(dataCc) ? dataCc : 6;
     operatorSelect = get(kUseOpA, 0) == 1;
     const int32_t opCc = static_cast<int32_t>(get(kOpSelectCtrl, 9));
-    operatorSelectCc = inController(opCc) ? opCc : 9;
+    operatorSelectCc = isController(opCc) ? opCc : 9;
     const bool standalone = owner && owner->isStandalone();
     sendControllers = get(standalone ? kDumpCtrls : kDumpCtrlsPlugIn, 1) != 0;
     const int32_t channel = static_cast<int32_t>(get(kSendChannel, 1));
@@ -79,9 +77,9 @@ void OrvMidi::setPreferences(const OrvMidiPreferences& p) {
     controllerRange100 = p.controllerRange100;
     controllerButtonEven = p.controllerButtonEven;
     dataEntry = p.dataEntry;
-    if (inController(p.dataEntryCc)) dataEntryCc = p.dataEntryCc;
+    if (isController(p.dataEntryCc)) dataEntryCc = p.dataEntryCc;
     operatorSelect = p.operatorSelect;
-    if (inController(p.operatorSelectCc)) operatorSelectCc = p.operatorSelectCc;
+    if (isController(p.operatorSelectCc)) operatorSelectCc = p.operatorSelectCc;
     sendControllers = p.sendControllers;
     learnOffAfterAssign = p.learnOffAfterAssign;
     if (p.sendChannel >= 1 && p.sendChannel <= 16) sendChannel = p.sendChannel;

@@ -8,7 +8,6 @@
 
 namespace {
 
-bool inController(int32_t c) { return c >= 0 && c < OrvMidi::kControllerCount; }
 bool inAutomation(int32_t a) { return a >= 0 && a < kAutomationSlotCount; }
 
 }  // namespace
@@ -16,13 +15,13 @@ bool inAutomation(int32_t a) { return a >= 0 && a < kAutomationSlotCount; }
 // --- assignment tables ------------------------------------------------------------
 
 void OrvMidi::setControllerAssignment(int32_t controller, int32_t automationIndex) {
-    if (!inController(controller)) return;
+    if (!isController(controller)) return;
     if (automationIndex != -1 && !inAutomation(automationIndex)) return;
     ccToAutomation[controller] = automationIndex;
 }
 
 int32_t OrvMidi::getControllerAssignment(int32_t controller) const {
-    return inController(controller) ? ccToAutomation[controller].load() : -1;
+    return isController(controller) ? ccToAutomation[controller].load() : -1;
 }
 
 int32_t OrvMidi::getParameterController(int32_t automationIndex) {
@@ -30,7 +29,7 @@ int32_t OrvMidi::getParameterController(int32_t automationIndex) {
 }
 
 int32_t OrvMidi::getNeighbourMark(int32_t controller) const {
-    return inController(controller) ? ccNeighbour[controller].load() : 0;
+    return isController(controller) ? ccNeighbour[controller].load() : 0;
 }
 
 bool OrvMidi::isRatio(int32_t a) const {
@@ -39,12 +38,14 @@ bool OrvMidi::isRatio(int32_t a) const {
     return p.group == kGroupOperatorCorner && p.index == 36;
 }
 
+void OrvMidi::unassign(int32_t c) {
+    ccToAutomation[c] = -1;
+    ccNeighbour[c] = 0;
+}
+
 void OrvMidi::rebuildControllerTables() {
     for (int32_t c = 0; c < kControllerCount; ++c)
-        if (ccNeighbour[c] > 0) {
-            ccToAutomation[c] = -1;
-            ccNeighbour[c] = 0;
-        }
+        if (ccNeighbour[c] > 0) unassign(c);
     for (auto& a : automationToCc) a = -1;
     for (int32_t c = 0; c < kControllerCount; ++c) {
         const int32_t a = ccToAutomation[c];
@@ -136,15 +137,10 @@ bool OrvMidi::learnController(int32_t c) {
     if (a >= 0) {
         for (int32_t j = 0; j < kControllerCount; ++j) {
             if (ccToAutomation[j] != a) continue;
-            ccToAutomation[j] = -1;
-            ccNeighbour[j] = 0;
+            unassign(j);
             if (j < 127 && ccNeighbour[j + 1] == 1) {
-                ccToAutomation[j + 1] = -1;
-                ccNeighbour[j + 1] = 0;
-                if (j < 126 && ccNeighbour[j + 2] == 2) {
-                    ccToAutomation[j + 2] = -1;
-                    ccNeighbour[j + 2] = 0;
-                }
+                unassign(j + 1);
+                if (j < 126 && ccNeighbour[j + 2] == 2) unassign(j + 2);
             }
             break;
         }
@@ -152,12 +148,8 @@ bool OrvMidi::learnController(int32_t c) {
     // Learning onto a fine neighbour takes the controller from its base.
     const int32_t mark = ccNeighbour[c];
     if (mark > 0) {
-        ccToAutomation[c - 1] = -1;
-        ccNeighbour[c - 1] = 0;
-        if (mark == 2) {
-            ccToAutomation[c - 2] = -1;
-            ccNeighbour[c - 2] = 0;
-        }
+        unassign(c - 1);
+        if (mark == 2) unassign(c - 2);
     }
     ccToAutomation[c] = a;
     ccNeighbour[c] = 0;
@@ -244,7 +236,7 @@ void OrvMidi::sendMessage(int32_t controller, int32_t value) {
 }
 
 void OrvMidi::sendController(int32_t c, int32_t value, int32_t withNeighbours) {
-    if (!inController(c) || !outputAllowed()) return;
+    if (!isController(c) || !outputAllowed()) return;
     sendMessage(c, value);
     if (!withNeighbours || !ratioFineTuning || ccNeighbour[c] != 0 || c >= 127) return;
     const int32_t a = ccToAutomation[c];
