@@ -218,6 +218,7 @@ private:
     std::atomic<int32_t> requestedPage{kNoPage};
 
     static bool isController(int32_t c) { return c >= 0 && c < kControllerCount; }
+    static bool isAutomationIndex(int32_t a) { return a >= 0 && a < kAutomationSlotCount; }
     IOrvMidiEngine* engine() const;
     IOrvMidiEditBuffer* editBuffer() const;
     void readPreferences();

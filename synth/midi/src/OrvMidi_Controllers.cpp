@@ -6,17 +6,11 @@
 
 #include "OrvMidi.h"
 
-namespace {
-
-bool inAutomation(int32_t a) { return a >= 0 && a < kAutomationSlotCount; }
-
-}  // namespace
-
 // --- assignment tables ------------------------------------------------------------
 
 void OrvMidi::setControllerAssignment(int32_t controller, int32_t automationIndex) {
     if (!isController(controller)) return;
-    if (automationIndex != -1 && !inAutomation(automationIndex)) return;
+    if (automationIndex != -1 && !isAutomationIndex(automationIndex)) return;
     ccToAutomation[controller] = automationIndex;
 }
 
@@ -25,7 +19,7 @@ int32_t OrvMidi::getControllerAssignment(int32_t controller) const {
 }
 
 int32_t OrvMidi::getParameterController(int32_t automationIndex) {
-    return inAutomation(automationIndex) ? automationToCc[automationIndex].load() : -1;
+    return isAutomationIndex(automationIndex) ? automationToCc[automationIndex].load() : -1;
 }
 
 int32_t OrvMidi::getNeighbourMark(int32_t controller) const {
@@ -33,7 +27,7 @@ int32_t OrvMidi::getNeighbourMark(int32_t controller) const {
 }
 
 bool OrvMidi::isRatio(int32_t a) const {
-    if (!inAutomation(a)) return false;
+    if (!isAutomationIndex(a)) return false;
     const ParameterAddress& p = automationSlot(a);
     return p.group == kGroupOperatorCorner && p.index == 36;
 }
@@ -50,7 +44,7 @@ void OrvMidi::rebuildControllerTables() {
     for (int32_t c = 0; c < kControllerCount; ++c) {
         const int32_t a = ccToAutomation[c];
         if (a < 0 || ccNeighbour[c] != 0) continue;
-        if (!inAutomation(a)) {  // never stored by the setters; kept out all the same
+        if (!isAutomationIndex(a)) {  // never stored by the setters; kept out all the same
             ccToAutomation[c] = -1;
             continue;
         }
@@ -106,7 +100,7 @@ void OrvMidi::switchLearnOff() {
 
 float OrvMidi::currentValue(int32_t a) {
     IOrvMidiEditBuffer* eb = editBuffer();
-    return eb && inAutomation(a) ? eb->getParameterByAutomationIndex(a) : 0.0f;
+    return eb && isAutomationIndex(a) ? eb->getParameterByAutomationIndex(a) : 0.0f;
 }
 
 float OrvMidi::currentValueAt(const ParameterAddress& address) {
@@ -188,7 +182,7 @@ void OrvMidi::controlChange(int32_t c, int32_t v, int32_t source) {
 
 void OrvMidi::applyController(int32_t c, int32_t v, int32_t a, int32_t source) {
     IOrvMidiEditBuffer* eb = editBuffer();
-    if (!eb || !inAutomation(a)) return;
+    if (!eb || !isAutomationIndex(a)) return;
     if (!incrementalMode && v == valueToController(c, currentValue(a), a)) return;
     eb->setParameterByAutomationIndex(a, controllerToValue(c, static_cast<float>(v), a), source, true);
 }
@@ -256,7 +250,7 @@ void OrvMidi::dumpControllers(int32_t operatorRelativeOnly) {
 
     for (int32_t c = 0; c < kControllerCount; ++c) {
         const int32_t a = ccToAutomation[c];
-        if (!inAutomation(a)) continue;
+        if (!isAutomationIndex(a)) continue;
         const ParameterAddress& p = automationSlot(a);
         const bool relative = operatorSelect && p.op == 0 &&
                               ((p.group >= kGroupOperator && p.group <= kGroupKeyScaling) || p.group == kGroupFMMatrix);

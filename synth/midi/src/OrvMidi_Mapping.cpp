@@ -43,12 +43,12 @@ RatioDigits splitRatio(float ratio, int32_t R) {
 }  // namespace
 
 float OrvMidi::controllerToValue(int32_t c, float v, int32_t a) {
-    if (a < 0 || a >= kAutomationSlotCount) return 0.0f;
+    if (!isAutomationIndex(a)) return 0.0f;
     return controllerToValue(c, v, automationSlot(a));
 }
 
 int32_t OrvMidi::valueToController(int32_t c, float x, int32_t a) {
-    if (a < 0 || a >= kAutomationSlotCount) return 0;
+    if (!isAutomationIndex(a)) return 0;
     return valueToController(c, x, automationSlot(a));
 }
 
