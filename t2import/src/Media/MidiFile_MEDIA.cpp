@@ -183,6 +183,7 @@ bool MidiFile::readTrack(Stream& stream, std::unique_ptr<MidiTrack>& slot) {
 
     const bool scaled = division != kTicksPerBeat;
     const float scale = static_cast<float>(kTicksPerBeat) / static_cast<float>(division);
+    auto ticksOf = [&](uint32_t delta) -> uint64_t { return scaled ? scaledTicks(delta, scale) : delta; };
     RunningTime now;
     uint8_t running = 0;
     auto track = [&]() -> MidiTrack& {
@@ -195,6 +196,12 @@ bool MidiFile::readTrack(Stream& stream, std::unique_ptr<MidiTrack>& slot) {
         remaining -= static_cast<uint32_t>(n);
         return true;
     };
+    // Takes one byte of the chunk and reads it.
+    auto takeByte = [&](uint8_t& b) {
+        if (!take(1)) return false;
+        b = stream.readUInt8();
+        return readOk(stream);
+    };
 
     while (remaining > 0) {
         uint32_t delta = 0, deltaBytes = 0;
@@ -202,7 +209,7 @@ bool MidiFile::readTrack(Stream& stream, std::unique_ptr<MidiTrack>& slot) {
         if (!take(uint64_t{deltaBytes} + 1)) return false;  // the delta and a status byte
         const uint8_t status = stream.readUInt8();
         if (!readOk(stream)) return false;
-        now.advance(scaled ? scaledTicks(delta, scale) : delta);
+        now.advance(ticksOf(delta));
 
         if (status >= 0xF0 && status <= 0xF7) {
             running = 0;
@@ -214,9 +221,8 @@ bool MidiFile::readTrack(Stream& stream, std::unique_ptr<MidiTrack>& slot) {
         }
         if (status >= 0xF8 && status <= 0xFE) return false;
         if (status == 0xFF) {
-            if (!take(1)) return false;
-            const uint8_t type = stream.readUInt8();
-            if (!readOk(stream)) return false;
+            uint8_t type = 0;
+            if (!takeByte(type)) return false;
             uint32_t length = 0, lengthBytes = 0;
             if (!readQuantity(stream, length, lengthBytes)) return false;
             if (!take(uint64_t{lengthBytes} + length)) return false;
@@ -271,24 +277,16 @@ bool MidiFile::readTrack(Stream& stream, std::unique_ptr<MidiTrack>& slot) {
         // A channel message, with its own status or the running one.
         ZV::AB::MidiEvent event;
         event.kind = ZV::AB::MidiEvent::kShortMessage;
-        uint8_t data1 = 0;
         if (status & 0x80) {
             event.midi.status = status;
-            if (!take(1)) return false;
-            data1 = stream.readUInt8();
-            if (!readOk(stream)) return false;
+            if (!takeByte(event.midi.data1)) return false;
             running = status;
         } else {
             if (running == 0) return false;
             event.midi.status = running;
-            data1 = status;
+            event.midi.data1 = status;
         }
-        event.midi.data1 = data1;
-        if (hasSecondDataByte(event.midi.status)) {
-            if (!take(1)) return false;
-            event.midi.data2 = stream.readUInt8();
-            if (!readOk(stream)) return false;
-        }
+        if (hasSecondDataByte(event.midi.status) && !takeByte(event.midi.data2)) return false;
         track().events().push_back({now.time(), event});
     }
 
@@ -297,7 +295,7 @@ bool MidiFile::readTrack(Stream& stream, std::unique_ptr<MidiTrack>& slot) {
         const BeatTickTime& last = slot->events().back().time;
         end.beats = last.beats;
         end.ticks = last.ticks;
-        end.advance(scaled ? scaledTicks(1, scale) : 1);
+        end.advance(ticksOf(1));
         slot->endTime = end.time();
     }
     return readOk(stream);
