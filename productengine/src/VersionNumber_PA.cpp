@@ -1,4 +1,10 @@
+// Version values: text forms and ordering; product numbers as text and in
+// streams.
+
 #include "PA/VersionNumber_PA.h"
+
+#include "System/Storage_GP.h"
+#include "System/Stream_GP.h"
 
 namespace ZV::PA {
 
@@ -120,12 +126,7 @@ uint32_t snpidFromString(const std::u16string& text)
     return value;
 }
 
-} // namespace ZV::PA
-
-#include "System/Storage_GP.h"
-#include "System/Stream_GP.h"
-
-namespace ZV::PA {
+// --- product numbers in streams ------------------------------------------------
 
 namespace {
 
