@@ -60,6 +60,8 @@ struct Schedule {
     int64_t endSample = 0;
 };
 Schedule scheduleFile(const ZV::MEDIA::MidiFile& file, double sampleRate);
+// The frames a render of the schedule makes: the music and the tail.
+int64_t renderFrames(const Schedule& schedule, double sampleRate, double tailSeconds);
 
 // The instrument around the engine and its MIDI part, as far as an offline
 // render needs it.

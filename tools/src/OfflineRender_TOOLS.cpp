@@ -70,13 +70,17 @@ Schedule scheduleFile(const ZV::MEDIA::MidiFile& file, double sampleRate) {
     return out;
 }
 
+int64_t renderFrames(const Schedule& schedule, double sampleRate, double tailSeconds) {
+    return schedule.endSample + static_cast<int64_t>(std::llround(tailSeconds * sampleRate));
+}
+
 // --- block loop ------------------------------------------------------------------------
 
 RenderStats renderSchedule(OfflineSynth& synth, const Schedule& schedule, double sampleRate, double tailSeconds,
                            const std::function<void(const float*, const float*, int32_t)>& sink,
                            const std::function<void(double)>& progress) {
     RenderStats stats;
-    const int64_t total = schedule.endSample + static_cast<int64_t>(std::llround(tailSeconds * sampleRate));
+    const int64_t total = renderFrames(schedule, sampleRate, tailSeconds);
     stats.frames = total;
     stats.seconds = static_cast<double>(total) / sampleRate;
 

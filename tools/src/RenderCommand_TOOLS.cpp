@@ -145,7 +145,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
           << " seconds; the renderer stops at " << kMaxSeconds << " seconds";
         return fail(s.str());
     }
-    const int64_t frames = schedule.endSample + static_cast<int64_t>(std::llround(tail * rate));
+    const int64_t frames = renderFrames(schedule, rate, tail);
 
     WavFile wav;
     std::string error;
