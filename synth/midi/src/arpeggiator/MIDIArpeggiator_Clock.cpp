@@ -22,6 +22,12 @@ int64_t wrapsBelow(const BeatTickTime& t, const BeatTickTime& length) {
     return v / len;
 }
 
+// The beats a block of `frames` samples spans at `tempo`; none without a
+// sample rate.
+double blockBeats(float tempo, uint32_t frames, uint32_t rate) {
+    return rate == 0 ? 0.0 : double(tempo) * frames / (double(rate) * 60.0);
+}
+
 }  // namespace
 
 BeatTickTimeRange MIDIArpeggiator_Clock::mapRange(const TransportRangeSplit& h) const {
@@ -73,7 +79,7 @@ void MIDIArpeggiator_Clock::advance(const BeatTickTimeRange& r) {
     if (position == r.start || rate == 0)
         blockEnd = position == r.start ? r.end : position + (r.end - r.start);
     else
-        blockEnd = position + AB::beatsToTime(double(tempo) * r.frames / (double(rate) * 60.0));
+        blockEnd = position + AB::beatsToTime(blockBeats(tempo, r.frames, rate));
     nextPosition = blockEnd;
     if (looping && loopStart <= position && position < loopEnd && nextPosition > loopEnd) {
         const BeatTickTime length = loopEnd - loopStart;
@@ -110,8 +116,7 @@ void MIDIArpeggiator_Engine::process(AB::Transport& t, uint32_t frames) {
         driving = &t;
     } else if (ownTempoMode && pattern->on && frames != 0) {
         const uint32_t rate = host ? host->getSampleRate() : 0;
-        const double beats = rate == 0 ? 0.0 : double(t.tempo) * frames / (double(rate) * 60.0);
-        const BeatTickTime end = blockRange.end + AB::beatsToTime(beats);
+        const BeatTickTime end = blockRange.end + AB::beatsToTime(blockBeats(t.tempo, frames, rate));
         ownClock->tempo = t.tempo;
         ownClock->numerator = t.numerator;
         ownClock->denominator = t.denominator;
