@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
-
-#include <unistd.h>
 
 #include "MidiFakes.h"
 #include "OrvMidiLinks.h"
@@ -403,7 +402,7 @@ TEST_F(ControllerTest, DestructionStoresTheLearnedPerformanceControllers) {
 TEST(OrvMidiRegistry, PreferencesComeFromAndGoToTheSettingsStore) {
     namespace fs = std::filesystem;
     const char* tmp = std::getenv("ORV_TEST_TMP");
-    const fs::path root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("midi-settings-" + std::to_string(getpid()));
+    const fs::path root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("midi-settings-" + std::to_string(std::random_device{}()));
     fs::remove_all(root);
     ZV::Platform::Registry::setRoots((root / "user").string(), (root / "machine").string());
     ASSERT_TRUE(ZV::GP::Registry::openProduct("Orv"));
