@@ -59,7 +59,6 @@ OrvMIDIArpeggiator::OrvMIDIArpeggiator(OrvEditBuffer* eb, ZV::AB::ITransportHost
       ownTempo(clock == nullptr ? 1 : 0),
       savedPattern(std::make_unique<MIDIArpeggiator_Data>()) {}
 
-
 OrvMIDIArpeggiator::~OrvMIDIArpeggiator() = default;
 
 bool OrvMIDIArpeggiator::getParameterInfo(int32_t index, ParameterInfo& info) { return arpParameterInfo(index, info); }
