@@ -33,8 +33,17 @@
 //   voice keeps the twelve sums of the previous sample in `modIn`; every
 //   source reads its modulation from there, so every route, feedback
 //   included, is exactly one sample late and the operator order never
-//   matters. A row is three 4-lane vectors: a source is broadcast and
-//   multiplied into a row with three vector operations.
+//   matters.
+//
+// The voice loop
+//   The per-sample synthesis runs on eight voices at once, one voice per
+//   vector lane (OrvAudioVoiceLanes.h): the matrix is the same for every
+//   voice, so each cell is one coefficient times a vector of eight voices'
+//   sources. During a render the lanes hold the active voices' per-sample
+//   state; before events, the control-rate step, voice starts and the block
+//   end the state goes back into the voice records, which hold it at every
+//   other time. A scalar form of the same arithmetic (synthesizeVoiceScalar)
+//   is the reference the lane kernel agrees with bit for bit.
 //
 // The voice store
 //   Records 0 to activeVoices-1 sound; records from activeVoices up are free.
@@ -451,6 +460,7 @@ private:
     void runResetVoicesAndEffects();
     void runPendingRequests();
     void controlStep(bool hasInput);
+    void controlStepWithLanes(bool hasInput);  // the step while the voice loop's lanes are live
     void voiceStep(int32_t voice, bool hasInput, float inputPitch);
     void buildPitchTable();
     void loadEffectPresets();

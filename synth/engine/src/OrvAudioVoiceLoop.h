@@ -34,5 +34,9 @@ void fillLaneConstants(const OrvAudio& a, LaneConstants& k);
 void loadLane(const OrvAudio& a, const OrvAudio::Voice& v, LaneGroup& g, int lane);
 void clearLane(LaneGroup& g, int lane);
 void storeLane(const LaneGroup& g, int lane, OrvAudio::Voice& v);
+// Only the increments and tables of a record into its lane.
+void loadLaneIncrements(const OrvAudio& a, const OrvAudio::Voice& v, LaneGroup& g, int lane);
+// The record's per-sample state equals the lane's.
+bool laneHolds(const LaneGroup& g, int lane, const OrvAudio::Voice& v);
 
 }  // namespace OrvAudioDetail

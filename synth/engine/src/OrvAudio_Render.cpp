@@ -68,9 +68,8 @@ void OrvAudio::render(const float* inL, const float* inR, float* outL, float* ou
 
         // 3. Control rate, counted from the engine's start.
         if (controlCountdown <= 0) {
-            releaseVoiceLanes();
             controlCountdown = kControlPeriod;
-            controlStep(hasInput);
+            controlStepWithLanes(hasInput);
         }
         --controlCountdown;
 

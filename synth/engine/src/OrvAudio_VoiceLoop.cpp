@@ -4,7 +4,9 @@
 
 #include "OrvAudioVoiceLoop.h"
 
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "OrvAudioKernel.h"
 
@@ -56,26 +58,34 @@ void fillLaneConstants(const OrvAudio& a, LaneConstants& k) {
     for (int i = 0; i < 5; ++i) fill(k.saturator[i], saturator[i]);
 }
 
-void loadLane(const OrvAudio& a, const OrvAudio::Voice& v, LaneGroup& g, int l) {
+void loadLaneIncrements(const OrvAudio& a, const OrvAudio::Voice& v, LaneGroup& g, int l) {
     for (int k = 0; k < 6; ++k) {
-        g.phase[k][l] = v.phase[k];
         g.phaseStep[k][l] = v.phaseStep[k];
         g.tableOffset[k][l] = tableOffset(a, v.table[k]);
     }
-    g.phase[6][l] = v.gainL;
-    g.phase[7][l] = v.gainR;
     g.phaseStep[6][l] = v.gainStepL;
     g.phaseStep[7][l] = v.gainStepR;
-    for (int k = 0; k < 8; ++k) {
-        g.amp[k][l] = v.amp[k];
-        g.ampStep[k][l] = v.ampStep[k];
-    }
+    for (int k = 0; k < 8; ++k) g.ampStep[k][l] = v.ampStep[k];
+}
+
+void loadLane(const OrvAudio& a, const OrvAudio::Voice& v, LaneGroup& g, int l) {
+    loadLaneIncrements(a, v, g, l);
+    for (int k = 0; k < 6; ++k) g.phase[k][l] = v.phase[k];
+    g.phase[6][l] = v.gainL;
+    g.phase[7][l] = v.gainR;
+    for (int k = 0; k < 8; ++k) g.amp[k][l] = v.amp[k];
     for (int j = 0; j < 12; ++j) g.modIn[j][l] = v.modIn[j];
     for (int c = 0; c < 4; ++c) {
         g.zLow[c][l] = v.zLow[c];
         g.zBand[c][l] = v.zBand[c];
         g.zOut[c][l] = v.zOut[c];
     }
+}
+
+bool laneHolds(const LaneGroup& g, int l, const OrvAudio::Voice& v) {
+    OrvAudio::Voice stored = v;
+    storeLane(g, l, stored);
+    return std::memcmp(&stored, &v, sizeof v) == 0;
 }
 
 void clearLane(LaneGroup& g, int l) {
@@ -117,4 +127,21 @@ void OrvAudio::releaseVoiceLanes() {
     constexpr int kLanes = OrvAudioVoiceLanes::kLanes;
     for (int32_t n = 0; n < voiceLanes.voices; ++n) storeLane(voiceLanes.groups[n / kLanes], n % kLanes, voices[n]);
     voiceLanes.voices = -1;
+}
+
+// The control-rate step reads the voices' amplitudes and gains and sets only
+// their increments and tables. So the lanes stay live across it: the records
+// get the state, the step runs, and the lanes take the new increments back.
+void OrvAudio::controlStepWithLanes(bool hasInput) {
+    constexpr int kLanes = OrvAudioVoiceLanes::kLanes;
+    const int32_t held = voiceLanes.voices;
+    for (int32_t n = 0; n < held; ++n) storeLane(voiceLanes.groups[n / kLanes], n % kLanes, voices[n]);
+    controlStep(hasInput);
+    for (int32_t n = 0; n < held; ++n) {
+        LaneGroup& g = voiceLanes.groups[n / kLanes];
+        const int l = n % kLanes;
+        // The step must leave the per-sample state to the lanes.
+        assert(laneHolds(g, l, voices[n]));
+        loadLaneIncrements(*this, voices[n], g, l);
+    }
 }
