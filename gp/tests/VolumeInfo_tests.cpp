@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -70,9 +71,19 @@ protected:
         VolumeInfo::exit();
         ZV::Platform::setMountTableFile("/proc/self/mounts");
     }
+    // The watcher thread reads the table file at any moment, and a file
+    // rewritten in place is empty or half-written for a while: it would see
+    // mount points leave and come back. The system's own table never shows
+    // such a state, so the fixture replaces the file whole, as a rename.
     void writeTable(const std::string& extra)
     {
-        std::ofstream(table_, std::ios::trunc) << kBaseTable << extra;
+        const std::string next = table_ + ".next";
+        {
+            std::ofstream out(next, std::ios::trunc);
+            out << kBaseTable << extra;
+            ASSERT_TRUE(out.flush());
+        }
+        std::filesystem::rename(next, table_);
     }
 
     TempFolder tmp;
