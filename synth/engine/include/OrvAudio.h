@@ -145,7 +145,7 @@ public:
     void setVoiceCount(int32_t n);
     int32_t getVoiceCount() const { return voiceCount; }
     int32_t getUnisonVoiceCount() const { return unisonVoices; }
-    int32_t isUnisonMono() const { return unisonMono; }
+    int32_t isUnisonMono() const { return releasingUnderPolyRule.load(std::memory_order_relaxed) ? 0 : unisonMono; }
     int32_t isUnisonDynamic() const { return unisonDynamic; }
     int32_t getMicrotuneRoot() const override { return microtuneRoot; }
     int32_t getPitchBendMode(int32_t voice);
@@ -449,15 +449,18 @@ public:
     enum PendingRequest : uint32_t {
         kRequestReset = 0x1,
         kRequestResetVoicesAndEffects = 0x2,
+        kRequestReleaseSoundingNotes = 0x4,  // unison mono came on
     };
     std::atomic<uint32_t> pendingRequests{0};
     std::atomic<std::thread::id> renderThread{};
+    std::atomic<bool> releasingUnderPolyRule{false};  // set by the audio thread
     static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the render thread mark must not lock");
 
 private:
     bool onRenderThread() const;
     void runReset();
     void runResetVoicesAndEffects();
+    void runReleaseSoundingNotes();
     void runPendingRequests();
     void controlStep(bool hasInput);
     void controlStepWithLanes(bool hasInput);  // the step while the voice loop's lanes are live

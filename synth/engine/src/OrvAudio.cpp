@@ -121,6 +121,18 @@ void OrvAudio::runPendingRequests() {
     uint32_t r = pendingRequests.exchange(0, std::memory_order_acq_rel);
     if (r & kRequestReset) runReset();
     if (r & kRequestResetVoicesAndEffects) runResetVoicesAndEffects();
+    if (r & kRequestReleaseSoundingNotes) runReleaseSoundingNotes();
+}
+
+void OrvAudio::runReleaseSoundingNotes() {
+    IOrvAudioMidi* midi = owner ? owner->getMidi() : nullptr;
+    if (!midi) return;
+    // The notes were started before unison mono came on (a posted release
+    // runs after the switch): they end as polyphonic notes, each released,
+    // none handed on to another held key.
+    releasingUnderPolyRule.store(true, std::memory_order_relaxed);
+    midi->releaseSoundingNotes();
+    releasingUnderPolyRule.store(false, std::memory_order_relaxed);
 }
 
 void OrvAudio::runReset() {

@@ -56,9 +56,11 @@ void OrvAudio::updateGlobalParameter(int32_t corner, int32_t index, float value)
             unisonMono = 0;
         } else {
             if (unisonMono == 0) {
-                // Held notes end first, still under the polyphonic rule.
-                IOrvAudioMidi* midi = owner ? owner->getMidi() : nullptr;
-                if (midi) midi->releaseSoundingNotes();
+                // Held notes end first, still under the polyphonic rule. The
+                // voices belong to the audio thread: an edit from elsewhere
+                // leaves the release to the next block start.
+                if (onRenderThread()) runReleaseSoundingNotes();
+                else pendingRequests.fetch_or(kRequestReleaseSoundingNotes, std::memory_order_acq_rel);
             }
             unisonMono = 1;
         }

@@ -66,6 +66,14 @@ public:
         resetSlotsThread = std::this_thread::get_id();
     }
     int32_t findNearestHeldKey(int32_t) override { return nearestHeld; }
+    int releaseCalls = 0;
+    std::thread::id releaseThread;
+    std::function<void()> onRelease;
+    void releaseSoundingNotes() override {
+        ++releaseCalls;
+        releaseThread = std::this_thread::get_id();
+        if (onRelease) onRelease();
+    }
 
     // --- edit buffer
     std::vector<std::pair<int32_t, int32_t>> realtime;

@@ -306,6 +306,69 @@ TEST(OrvAudioRender, ResetFromInsideTheRenderActsAtOnce) {
     EXPECT_EQ(a->activeVoices, 1);
 }
 
+TEST(OrvAudioRender, UnisonMonoFromAnotherThreadReleasesTheNotesAtTheNextBlockStart) {
+    FakeOwner owner;
+    auto a = makeEngine(owner);
+    setUpSineSound(*a, 44100.0f);
+    float l[16], r[16];
+    std::thread::id audio;
+    auto renderOnAudioThread = [&] {
+        std::thread t([&] {
+            audio = std::this_thread::get_id();
+            a->render(nullptr, nullptr, l, r, 16);
+        });
+        t.join();
+    };
+    renderOnAudioThread();
+    // The held notes end as polyphonic notes even though the mode has
+    // switched by the time the release runs.
+    int32_t monoSeenByRelease = -1;
+    owner.onRelease = [&] { monoSeenByRelease = a->isUnisonMono(); };
+
+    std::thread gui([&] { a->updateGlobalParameter(-1, 7, 1.0f); });
+    gui.join();
+    EXPECT_EQ(owner.releaseCalls, 0);  // nothing touched outside the render
+    EXPECT_EQ(a->unisonMono, 1);
+
+    renderOnAudioThread();
+    EXPECT_EQ(owner.releaseCalls, 1);
+    EXPECT_EQ(owner.releaseThread, audio);
+    EXPECT_EQ(monoSeenByRelease, 0);
+    EXPECT_EQ(a->isUnisonMono(), 1);
+    EXPECT_EQ(a->pendingRequests.load(), 0u);
+
+    // Already on: no further release.
+    std::thread again([&] { a->updateGlobalParameter(-1, 7, 1.0f); });
+    again.join();
+    renderOnAudioThread();
+    EXPECT_EQ(owner.releaseCalls, 1);
+}
+
+TEST(OrvAudioRender, UnisonMonoFromInsideTheRenderReleasesAtOnce) {
+    // Automation in the block switches the mode: the notes end before the
+    // event's sample, ahead of any note that follows it.
+    FakeOwner owner;
+    auto a = makeEngine(owner);
+    setUpSineSound(*a, 44100.0f);
+    std::vector<int> order;  // 0 release, 1 a note after the switch
+    int32_t monoSeenByRelease = -1;
+    owner.onRelease = [&] {
+        order.push_back(0);
+        monoSeenByRelease = a->isUnisonMono();
+    };
+    owner.onEvent = [&](const MidiEvent& e, int32_t) {
+        if (e.midi.status == 0xB0) a->updateGlobalParameter(-1, 7, 1.0f);
+        else order.push_back(1);
+    };
+    owner.queue({MidiEvent::shortMessage(4, 0xB0, 1, 0), MidiEvent::shortMessage(5, 0x90, 67, 100)});
+    float l[32], r[32];
+    a->render(nullptr, nullptr, l, r, 32);
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    EXPECT_EQ(monoSeenByRelease, 0);
+    EXPECT_EQ(a->pendingRequests.load(), 0u);
+    EXPECT_EQ(a->unisonMono, 1);
+}
+
 TEST(OrvAudioRender, EmptyEngineStillRampsItsLevels) {
     FakeOwner owner;
     auto a = makeEngine(owner);

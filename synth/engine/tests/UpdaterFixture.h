@@ -27,7 +27,7 @@ struct UpdaterOwner : IOrvAudioOwner, IOrvAudioMidi {
     int32_t findNearestHeldKey(int32_t) override { return -1; }
     void releaseSoundingNotes() override {
         ++releases;
-        unisonMonoAtRelease = engine ? engine->unisonMono : -1;
+        unisonMonoAtRelease = engine ? engine->isUnisonMono() : -1;  // as the MIDI part sees it
     }
 };
 

@@ -200,11 +200,16 @@ TEST_F(UpdaterTest, InputSwitchClearsTheRingOnlyWhenItTurnsOn) {
 }
 
 TEST_F(UpdaterTest, UnisonMonoReleasesHeldNotesOnceWhenSwitchedOn) {
+    // Edited outside a render: the release waits for the next block start.
+    const auto blockStart = [&] { engine->render(nullptr, nullptr, nullptr, nullptr, 0); };
     engine->updateGlobalParameter(-1, 7, 1.0f);
+    EXPECT_EQ(owner.releases, 0);
+    blockStart();
     EXPECT_EQ(owner.releases, 1);
     EXPECT_EQ(owner.unisonMonoAtRelease, 0) << "the release still sees the polyphonic mode";
     EXPECT_EQ(engine->unisonMono, 1);
     engine->updateGlobalParameter(-1, 7, 1.0f);
+    blockStart();
     EXPECT_EQ(owner.releases, 1);
     engine->updateGlobalParameter(-1, 7, 0.0f);
     EXPECT_EQ(engine->unisonMono, 0);
