@@ -215,6 +215,12 @@ public:
     void getShelfEQCurve(int32_t* out, int32_t width, int32_t height) override {
         effects.getShelfEQCurve(out, width, height);
     }
+    // The morphed sound read back in program values (OrvAudio_MorphReadBack.cpp).
+    float getGlobalValueForMorph(int32_t index) const override;
+    float getOperatorValueForMorph(int32_t row, int32_t position) const override;
+    float getFMValueForMorph(int32_t source, int32_t destination) const override;
+    const float* getMorphRandomPathX() const override { return morphRandomOffsetX; }
+    const float* getMorphRandomPathY() const override { return morphRandomOffsetY; }
     void getPhaserRateText(std::string& out) override { out = effects.getPhaserRateText(); }
     void getFlangerRateText(std::string& out) override { out = effects.getFlangerRateText(); }
     void getTremoloRateText(std::string& out) override { out = effects.getTremoloRateText(); }

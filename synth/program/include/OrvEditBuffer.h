@@ -151,6 +151,13 @@ public:
     void getShelfEQCurve(int32_t* out, int32_t width, int32_t height);
     void analyseSpectrumAndWave(int32_t* spectrum, int32_t spectrumWidth, int32_t spectrumHeight, int32_t* wave,
                                 int32_t waveWidth, int32_t waveHeight, int32_t periods, int32_t samples);
+    // The engine's morphed sound in program values, and the random morph's
+    // paths (IOrvAudio).
+    float getGlobalValueForMorph(int32_t index) const;
+    float getOperatorValueForMorph(int32_t row, int32_t position) const;
+    float getFMValueForMorph(int32_t source, int32_t destination) const;
+    const float* getMorphRandomPathX() const;
+    const float* getMorphRandomPathY() const;
     void callHostUpdate();
 
     IOrvEditBufferOwner* getOwner() const { return owner; }

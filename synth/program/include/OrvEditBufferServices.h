@@ -84,6 +84,21 @@ public:
                                         int32_t* wave, int32_t waveWidth, int32_t waveHeight, int32_t periods,
                                         int32_t samples) = 0;
 
+    // The engine's current, morphed sound read back in program values (as
+    // of its last morph mix), for copying the sound that plays into the
+    // corners: sound parameters 138..156; operator row 33 (on/off) of
+    // positions 0..8 and rows 35..37 (waveform, ratio, offset) of positions
+    // 0..5; the FM-matrix cells of sources 0..7 and 10. Anything else
+    // reads 0.
+    virtual float getGlobalValueForMorph(int32_t index) const = 0;
+    virtual float getOperatorValueForMorph(int32_t row, int32_t position) const = 0;
+    virtual float getFMValueForMorph(int32_t source, int32_t destination) const = 0;
+    // The random morph's two paths, kMorphPathLength offsets each (-1..1),
+    // drawn from the random seed; the morph pad draws them.
+    static constexpr int32_t kMorphPathLength = 135;
+    virtual const float* getMorphRandomPathX() const = 0;
+    virtual const float* getMorphRandomPathY() const = 0;
+
     // Texts of the effect LFO rates as the engine holds them: a note
     // fraction in tempo sync, otherwise hertz. Each replaces `out`.
     virtual void getPhaserRateText(std::string& out) = 0;

@@ -291,6 +291,31 @@ void OrvEditBuffer::analyseSpectrumAndWave(int32_t* spectrum, int32_t spectrumWi
                                        samples);
 }
 
+float OrvEditBuffer::getGlobalValueForMorph(int32_t index) const
+{
+    return getAudio()->getGlobalValueForMorph(index);
+}
+
+float OrvEditBuffer::getOperatorValueForMorph(int32_t row, int32_t position) const
+{
+    return getAudio()->getOperatorValueForMorph(row, position);
+}
+
+float OrvEditBuffer::getFMValueForMorph(int32_t source, int32_t destination) const
+{
+    return getAudio()->getFMValueForMorph(source, destination);
+}
+
+const float* OrvEditBuffer::getMorphRandomPathX() const
+{
+    return getAudio()->getMorphRandomPathX();
+}
+
+const float* OrvEditBuffer::getMorphRandomPathY() const
+{
+    return getAudio()->getMorphRandomPathY();
+}
+
 void OrvEditBuffer::callHostUpdate()
 {
     if (IOrvAutomationHost* host = owner->getHost())

@@ -90,6 +90,12 @@ public:
     void getPhaserRateText(std::string& out) override { out = "phaser"; }
     void getFlangerRateText(std::string& out) override { out = "flanger"; }
     void getTremoloRateText(std::string& out) override { out = "tremolo"; }
+    float getGlobalValueForMorph(int32_t) const override { return 0.0f; }
+    float getOperatorValueForMorph(int32_t, int32_t) const override { return 0.0f; }
+    float getFMValueForMorph(int32_t, int32_t) const override { return 0.0f; }
+    const float* getMorphRandomPathX() const override { return morphPath; }
+    const float* getMorphRandomPathY() const override { return morphPath; }
+    float morphPath[kMorphPathLength] = {};
 
     // Calls of one kind.
     std::vector<EngineCall> of(EngineCall::Kind kind) const
