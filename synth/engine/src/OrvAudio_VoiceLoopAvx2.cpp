@@ -12,8 +12,15 @@
 
 #include "OrvAudio.h"
 
+// Only the code below the includes of the standard and engine headers is
+// built for AVX2, so no inline function shared with the other builds is
+// emitted with AVX2 instructions in it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "OrvAudioKernel.h"
 
@@ -26,4 +33,8 @@ void synthesizeLanesAvx2(const OrvAudio& a, const LaneConstants& k, LaneGroup* g
 
 } // namespace OrvAudioDetail
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

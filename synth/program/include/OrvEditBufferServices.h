@@ -21,7 +21,7 @@
 #include <string>
 
 namespace ZV {
-class MIDIArpeggiator_Data;
+struct MIDIArpeggiator_Data;
 namespace GP {
 class Stream;
 }

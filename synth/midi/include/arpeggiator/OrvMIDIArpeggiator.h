@@ -45,7 +45,10 @@ public:
     float getStepParameter(int32_t step, int32_t kind);
     bool setStepParameter(int32_t step, int32_t kind, float value);
     // Replaces the pattern with every field limited to its range (macros).
-    void setPattern(const ZV::MIDIArpeggiator_Data& pattern, int32_t source);
+    // Every mode goes through the hand-over to the audio thread, which
+    // rebuilds its engine at the next block start: only the audio thread
+    // touches the engine, so no mode rebuilds it here at once.
+    void setPattern(const ZV::MIDIArpeggiator_Data& pattern, int32_t source) override;
     int32_t getRhythm();
 
     void processBlock(uint32_t frames) { MIDIArpeggiator::processBlock(frames); }
