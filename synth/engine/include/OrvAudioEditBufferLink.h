@@ -37,6 +37,9 @@ public:
         return buffer.getFMCell(row, column, corner);
     }
     void callHostUpdate() override { buffer.callHostUpdate(); }
+    void setEffectLamp(int32_t index, float value) override {
+        if (index >= 123 && index <= 127) buffer.globals[index] = value;
+    }
     int32_t getEditCorner() override { return buffer.editCorner; }
 
 private:

@@ -69,6 +69,11 @@ public:
     virtual float getFMMatrixCell(int32_t /*row*/, int32_t /*column*/, int32_t /*corner*/) { return 0.0f; }
     // Tells the host that many parameters changed at once.
     virtual void callHostUpdate() {}
+    // The effect lamps (global values 123 Overdrive, 124 Tube Amp, 125
+    // Phaser, 126 Flanger, 127 Tremolo, each 0..1), written by the engine
+    // once per control tick for the effect pages' indicators. A plain store:
+    // no notification, no change flag, no engine push, no lock.
+    virtual void setEffectLamp(int32_t /*index*/, float /*value*/) {}
     // The morph corner 0..3 the editor edits; the saturator and filter plots
     // show it.
     virtual int32_t getEditCorner() { return 0; }

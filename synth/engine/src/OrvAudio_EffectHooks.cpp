@@ -22,7 +22,15 @@ void OrvAudio::updateEffects() { effects.updateEffects(); }
 
 void OrvAudio::resetEffects(bool onlyNewlyRequested) { effects.resetEffects(onlyNewlyRequested); }
 
-void OrvAudio::tickEffects() { effects.controlTick(); }
+void OrvAudio::tickEffects() {
+    effects.controlTick();
+    // The chain keeps each lamp at 0 while its effect is inactive, so
+    // handing all five on every tick covers both cases.
+    if (IOrvAudioEditBuffer* eb = owner ? owner->getEditBuffer() : nullptr) {
+        for (int i = 0; i < OrvEffectChain::LampCount; ++i)
+            eb->setEffectLamp(123 + i, effects.lamp(static_cast<OrvEffectChain::Lamp>(i)));
+    }
+}
 
 void OrvAudio::tempoStep() {
     IOrvAudioHost* host = owner ? owner->getAudioHost() : nullptr;

@@ -147,6 +147,33 @@ TEST_F(EditBufferLinkTest, LevelLinkWritesIntoTheEditBuffer) {
     EXPECT_EQ(instrument->engine->firstPanSide[1], -1.0f);
 }
 
+// The effect pages light their indicators from the edit buffer's lamp
+// values, which the engine hands over every control tick: a running Tremolo
+// blinks its lamp within 0..1, and the lamp goes dark once it is switched off.
+TEST_F(EditBufferLinkTest, EffectLampsReachTheEditBuffer) {
+    OrvEditBuffer& eb = *instrument->editBuffer;
+    OrvAudio& engine = *instrument->engine;
+    eb.initSound();
+    eb.globals[127] = -1.0f;  // no tick has written it yet
+    ASSERT_TRUE(eb.setGlobal(88, 1.0f, false));  // Tremolo on
+    std::vector<float> l(256), r(256);
+    float lowest = 2.0f, highest = -1.0f;
+    for (int b = 0; b < 400; ++b) {  // a little over two seconds
+        engine.render(nullptr, nullptr, l.data(), r.data(), 256);
+        lowest = std::min(lowest, eb.globals[127]);
+        highest = std::max(highest, eb.globals[127]);
+    }
+    EXPECT_GE(lowest, 0.0f);
+    EXPECT_LE(highest, 1.0f);
+    EXPECT_GT(highest, lowest);  // it blinks
+    EXPECT_EQ(eb.globals[127], engine.effects.lamp(OrvEffectChain::LampTremolo));
+
+    ASSERT_TRUE(eb.setGlobal(88, 0.0f, false));
+    for (int b = 0; b < 40; ++b) engine.render(nullptr, nullptr, l.data(), r.data(), 256);
+    EXPECT_EQ(eb.globals[127], 0.0f);
+    for (int i = 123; i < 127; ++i) EXPECT_EQ(eb.globals[i], 0.0f) << i;  // the others never ran
+}
+
 // The engine's morphed sound read back through the edit buffer, for copying
 // it into the corners: the morph mix of the corner values, converted back
 // into program values.
