@@ -20,10 +20,14 @@ namespace {
 using namespace ZV::GP;
 namespace fs = std::filesystem;
 
+// One folder per test: CTest runs the tests of this file side by side, and
+// each compiles its catalogs under the same file names.
 fs::path testFolder()
 {
     const char* base = std::getenv("ORV_TEST_TMP");
-    fs::path folder = fs::path(base != nullptr ? base : "/tmp") / "gp_i18n";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "none";
+    fs::path folder = fs::path(base != nullptr ? base : "/tmp") / "gp_i18n" / name;
     fs::create_directories(folder);
     return folder;
 }

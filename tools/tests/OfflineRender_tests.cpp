@@ -126,7 +126,9 @@ size_t firstSound(const std::vector<float>& x) {
 
 fs::path tempDir() {
     const char* base = std::getenv("ORV_TEST_TMP");
-    fs::path p = fs::path(base ? base : "/tmp") / "orv-render-tests";
+    // One folder per test: CTest runs the tests side by side.
+    fs::path p = fs::path(base ? base : "/tmp") / "orv-render-tests" /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(p);
     return p;
 }
