@@ -8,18 +8,12 @@
 
 #include "OrvMacros.h"
 #include "OrvStream.h"
+#include "SilentMessages.h"
 #include "System/MemoryStream_GP.h"
-#include "System/MessageBox_GP.h"
 
 using namespace ZV;
 
 namespace {
-
-class SilentSink : public GP::IMessageBoxSink {
-public:
-    std::int32_t show(const GP::MessageBoxRequest&) override { return GP::ResultOK; }
-    void beep() override {}
-};
 
 // Counts what the scan hands to the import; bounds the message size.
 class CheckingSysEx : public IOrvSysEx {
@@ -68,12 +62,7 @@ void readAndRewrite(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentSink sink;
-    static const bool installed = [] {
-        GP::setMessageBoxSink(&sink);
-        return true;
-    }();
-    (void)installed;
+    OrvFuzz::silenceMessageBoxes();
 
     readAndRewrite<OrvEnvelopeMacro>(data, size);
     readAndRewrite<OrvFMMatrixMacro>(data, size);

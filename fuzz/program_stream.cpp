@@ -7,30 +7,14 @@
 
 #include "OrvProgram.h"
 #include "OrvStream.h"
+#include "SilentMessages.h"
 #include "System/MemoryStream_GP.h"
-#include "System/MessageBox_GP.h"
 
 using namespace ZV;
 
-namespace {
-
-// The reader's messages would otherwise print on every run.
-class SilentSink : public GP::IMessageBoxSink {
-public:
-    std::int32_t show(const GP::MessageBoxRequest&) override { return GP::ResultOK; }
-    void beep() override {}
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static SilentSink sink;
-    static const bool installed = [] {
-        GP::setMessageBoxSink(&sink);
-        return true;
-    }();
-    (void)installed;
+    OrvFuzz::silenceMessageBoxes();
 
     GP::MemoryStream in;
     in.memoryStorage().openExternal(GP::IStorage::ModeRead, const_cast<uint8_t*>(data), size);
